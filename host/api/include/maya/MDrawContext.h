@@ -1,0 +1,18 @@
+#pragma once
+
+#include <maya/MFrameContext.h>
+
+namespace MHWRender {
+
+// The frame context of a geometry draw callback. The stand-in's views draw UI drawables
+// only, so no callback is ever given one; the class exists for the callback's type.
+class MDrawContext : public MFrameContext {
+ public:
+  static const char* className() { return "MDrawContext"; }
+
+ protected:
+  MDrawContext();
+  ~MDrawContext() override;
+};
+
+}  // namespace MHWRender

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+
+namespace mqhost::ui {
+struct Vp2Access;
+}
+
+namespace MHWRender {
+
+// Pixel formats; the names give the channels in memory order.
+enum MRasterFormat {
+  kD24S8 = 0,
+  kD24X8 = 1,
+  kD32_FLOAT = 2,
+  kR24G8 = 3,
+  kR24X8 = 4,
+  kDXT1_UNORM = 5,
+  kDXT1_UNORM_SRGB = 6,
+  kDXT2_UNORM = 7,
+  kDXT2_UNORM_SRGB = 8,
+  kDXT2_UNORM_PREALPHA = 9,
+  kDXT3_UNORM = 10,
+  kDXT3_UNORM_SRGB = 11,
+  kDXT3_UNORM_PREALPHA = 12,
+  kDXT4_UNORM = 13,
+  kDXT4_SNORM = 14,
+  kDXT5_UNORM = 15,
+  kDXT5_SNORM = 16,
+  kBC6H_UF16 = 17,
+  kBC6H_SF16 = 18,
+  kBC7_UNORM = 19,
+  kBC7_UNORM_SRGB = 20,
+  kR9G9B9E5_FLOAT = 21,
+  kR1_UNORM = 22,
+  kA8 = 23,
+  kR8_UNORM = 24,
+  kR8_SNORM = 25,
+  kR8_UINT = 26,
+  kR8_SINT = 27,
+  kL8 = 28,
+  kR16_FLOAT = 29,
+  kR16_UNORM = 30,
+  kR16_SNORM = 31,
+  kR16_UINT = 32,
+  kR16_SINT = 33,
+  kL16 = 34,
+  kR8G8_UNORM = 35,
+  kR8G8_SNORM = 36,
+  kR8G8_UINT = 37,
+  kR8G8_SINT = 38,
+  kB5G5R5A1 = 39,
+  kB5G6R5 = 40,
+  kR32_FLOAT = 41,
+  kR32_UINT = 42,
+  kR32_SINT = 43,
+  kR16G16_FLOAT = 44,
+  kR16G16_UNORM = 45,
+  kR16G16_SNORM = 46,
+  kR16G16_UINT = 47,
+  kR16G16_SINT = 48,
+  kR8G8B8A8_UNORM = 49,
+  kR8G8B8A8_SNORM = 50,
+  kR8G8B8A8_UINT = 51,
+  kR8G8B8A8_SINT = 52,
+  kR10G10B10A2_UNORM = 53,
+  kR10G10B10A2_UINT = 54,
+  kB8G8R8A8 = 55,
+  kB8G8R8X8 = 56,
+  kR8G8B8X8 = 57,
+  kA8B8G8R8 = 58,
+  kR32G32_FLOAT = 59,
+  kR32G32_UINT = 60,
+  kR32G32_SINT = 61,
+  kR16G16B16A16_FLOAT = 62,
+  kR16G16B16A16_UNORM = 63,
+  kR16G16B16A16_SNORM = 64,
+  kR16G16B16A16_UINT = 65,
+  kR16G16B16A16_SINT = 66,
+  kR32G32B32_FLOAT = 67,
+  kR32G32B32_UINT = 68,
+  kR32G32B32_SINT = 69,
+  kR32G32B32A32_FLOAT = 70,
+  kR32G32B32A32_UINT = 71,
+  kR32G32B32A32_SINT = 72,
+  kNumberOfRasterFormats = 73
+};
+
+enum MTextureType {
+  kImage1D = 0,
+  kImage1DArray = 1,
+  kImage2D = 2,
+  kImage2DArray = 3,
+  kCubeMap = 4,
+  kVolumeTexture = 5,
+  kDepthTexture = 6,
+  kNumberOfTextureTypes = 7
+};
+
+enum MEnvironmentMapType {
+  kEnvNone = 0,
+  kEnvSphere = 1,
+  kEnvHemiSphere = 2,
+  kEnvLatLong = 3,
+  kEnvCrossVert = 4,
+  kEnvCrossHoriz = 5,
+  kEnvCubemap = 6,
+  kNumberOfEnvMapTypes = 7
+};
+
+// What a texture holds: its size, layout and format.
+class MTextureDescription {
+ public:
+  // 0 x 0, depth 1, one mip level, one slice, 8-bit RGBA, a plain 2-D image.
+  void setToDefault2DTexture() {
+    fWidth = fHeight = 0;
+    fDepth = 1;
+    fBytesPerRow = fBytesPerSlice = 0;
+    fMipmaps = 1;
+    fArraySlices = 1;
+    fFormat = kR8G8B8A8_UNORM;
+    fTextureType = kImage2D;
+    fEnvMapType = kEnvNone;
+  }
+
+  unsigned int fWidth = 0;
+  unsigned int fHeight = 0;
+  unsigned int fDepth = 1;
+  unsigned int fBytesPerRow = 0;    // 0: width x bytes per pixel
+  unsigned int fBytesPerSlice = 0;  // 0: height x bytes per row
+  unsigned int fMipmaps = 1;        // 0: the full chain
+  unsigned int fArraySlices = 1;
+  MRasterFormat fFormat = kR8G8B8A8_UNORM;
+  MTextureType fTextureType = kImage2D;
+  MEnvironmentMapType fEnvMapType = kEnvNone;
+};
+
+// The part of a texture an update rewrites: x from fXRangeMin up to (not including)
+// fXRangeMax, and likewise for y and z.
+class MTextureUpdateRegion {
+ public:
+  unsigned int fXRangeMin = 0, fXRangeMax = 0;
+  unsigned int fYRangeMin = 0, fYRangeMax = 0;
+  unsigned int fZRangeMin = 0, fZRangeMax = 0;
+};
+
+// A texture owned by the texture manager. Only the manager makes and frees them.
+class MTexture {
+ public:
+  const MString& name() const { return name_; }
+  void textureDescription(MTextureDescription& desc) const;
+  unsigned int bytesPerPixel() const;
+  bool hasAlpha() const { return hasAlpha_; }
+  void setHasAlpha(bool value) { hasAlpha_ = value; }
+  // Rewrites the pixels (all of them, or only region); rows are rowPitch bytes apart
+  // (0: packed). Fails for data the texture's format cannot hold.
+  MStatus update(const void* pixelData, bool generateMipMaps, unsigned int rowPitch = 0,
+                 MTextureUpdateRegion* region = nullptr);
+
+  static const char* className() { return "MTexture"; }
+
+ private:
+  friend struct mqhost::ui::Vp2Access;
+  MTexture() = default;
+  ~MTexture() = default;
+  MTexture(const MTexture&) = delete;
+  MTexture& operator=(const MTexture&) = delete;
+  MString name_;
+  bool hasAlpha_ = true;
+  void* store_ = nullptr;  // the host's pixels and mip levels
+};
+
+// Textures by name. Acquiring a name already held returns that texture and counts one
+// more holder; each acquire needs its release.
+class MTextureManager {
+ public:
+  MTexture* acquireTexture(const MString& textureName, const MTextureDescription& textureDesc, const void* pixelData,
+                           bool generateMipMaps = true);
+  void releaseTexture(MTexture* texture) const;
+
+  static const char* className() { return "MTextureManager"; }
+
+ private:
+  friend struct mqhost::ui::Vp2Access;
+  MTextureManager() = default;
+  ~MTextureManager() = default;
+  MTextureManager(const MTextureManager&) = delete;
+  MTextureManager& operator=(const MTextureManager&) = delete;
+};
+
+}  // namespace MHWRender
