@@ -25,6 +25,9 @@ namespace mqhost {
 namespace scene {
 class Scene;
 }
+namespace ui {
+class Vp2State;
+}
 
 struct SessionOptions {
   bool batch = true;
@@ -88,6 +91,8 @@ class Session : public mel::CommandHost {
   IdleQueue& idle() { return idle_; }
   ScriptJobs& scriptJobs() { return *scriptJobs_; }
   scene::Scene& scene() { return *scene_; }
+  // Viewport 2.0: draw override creators and overrides, textures (host/ui/vp2.h).
+  ui::Vp2State& vp2();
   int depth() const { return depth_; }
 
   // Puts a host command's undo entry on the queue when recording is allowed right now (as
@@ -128,6 +133,7 @@ class Session : public mel::CommandHost {
   std::unique_ptr<PluginManager> plugins_;
   std::unique_ptr<mel::Interpreter> interp_;
   std::unique_ptr<scene::Scene> scene_;
+  std::shared_ptr<ui::Vp2State> vp2_;  // made when first asked for
   std::vector<mel::Value> results_;
   std::vector<bool> undoEnabled_;  // one per nested execute
   int depth_ = 0;
