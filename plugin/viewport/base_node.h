@@ -20,6 +20,13 @@
 #include <maya/MTypeId.h>
 
 #include "model/layer_manager.h"
+#include "viewport/camera_mapping.h"
+
+class M3dView;
+class MDagPath;
+namespace MHWRender {
+class MFrameContext;
+}
 
 namespace mq {
 
@@ -71,6 +78,19 @@ class BaseNode : public MPxLocatorNode {
   void copyFramesToClipboard(const QString& camera);
   void clearFrameClipboard();
   QList<Frame*> frameClipboard() const;
+
+  // ---- Camera mapping -----------------------------------------------------------------
+  // Recomputed for the view being drawn (or pressed in) before the image is placed or a
+  // pointer position is mapped: the gate and zoom from the camera, the view size and the
+  // render resolution, then the 2-D pan through the view's own projection.
+  void updateViewMapping(const MDagPath& cameraPath, int portWidth, int portHeight);
+  void updatePanOffset(const MDagPath& cameraPath, const M3dView& view);               // legacy view
+  void updatePanOffset(const MDagPath& cameraPath, const MHWRender::MFrameContext& frame);  // Viewport 2.0
+  // Both steps for a legacy view, through the view's own camera and size.
+  void updateLegacyMapping(M3dView& view);
+  QPoint viewToImage(const QPoint& viewPoint) const;
+  float imageScale() const;  // view pixels per image pixel
+  const ViewMapping& viewMapping() const { return mapping_; }
 
   // ---- Forwarding operations: the layer model's, then the refresh the change needs ----
   int addFrame(const QString& camera, const MTime& time);                 // -1
@@ -125,19 +145,12 @@ class BaseNode : public MPxLocatorNode {
   void initLayerData();
   void markers();  // refreshTimelineDisplay, then markDirty
 
-  // Where the image sat in the view last drawn or drawn into; the camera mapping keeps
-  // it up to date and the displays and contexts read it. Rebuilt at run time, never saved.
-  struct ViewMapping {
-    int portWidth = 1024;
-    int portHeight = 1024;
-    int gateSize = 1024;     // side the image covers in the view before 2-D zoom
-    float halfGate = 1.0f;   // half the displayed side after 2-D zoom
-    MPoint imageCentre;      // view position of the image centre
-    bool panZoomActive = false;
-    MPoint panOffset;        // shift of the image centre caused by 2-D pan
-    float displaySize = 1.0f;
-    int currentFrame = 0;    // the host's frame at the last display update
-  };
+  // The world point whose projection is the film centre under the camera's 2-D pan;
+  // false (and no pan offset) while the drawing does not follow 2-D pan/zoom.
+  bool panReferencePoint(const MDagPath& cameraPath, MPoint& point);
+
+  // Where the image sat in the view last drawn or drawn into; rebuilt at run time, never
+  // saved.
   ViewMapping mapping_;
 
   MPoint quadCorners_[4];

@@ -1,0 +1,58 @@
+// The node's camera mapping: the host's camera, render settings and time read here, the
+// arithmetic in camera_mapping.cpp.
+#include <maya/MCommonRenderSettingsData.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnCamera.h>
+#include <maya/MMatrix.h>
+#include <maya/MRenderUtil.h>
+#include <maya/MSpace.h>
+
+#include "core/host_interface.h"
+#include "prefs/preferences.h"
+#include "viewport/base_node.h"
+
+namespace mq {
+
+void BaseNode::updateViewMapping(const MDagPath& cameraPath, int portWidth, int portHeight) {
+  MFnCamera camera(cameraPath);
+  CameraGate gate;
+  gate.filmFit = camera.filmFit();
+  gate.ortho = camera.isOrtho();
+  gate.overscan = camera.overscan();
+  gate.cameraAspect = camera.aspectRatio();
+  MCommonRenderSettingsData settings;
+  MRenderUtil::getCommonRenderSettings(settings);
+  gate.imageAspect = static_cast<double>(settings.width) / static_cast<double>(settings.height);
+
+  // The layers already follow every time change through the time callback, which also
+  // holds the active layer still while a range drag on the time slider is previewed;
+  // pushing the frame again from a redraw would undo that hold. So the frame is only
+  // recorded here.
+  mapping_.currentFrame = currentFrame();
+
+  const bool panZoom = camera.panZoomEnabled() && !prefs().ignore2dPanZoom;
+  fitView(mapping_, gateSize(gate, portWidth, portHeight), portWidth, portHeight, panZoom, camera.zoom());
+}
+
+bool BaseNode::panReferencePoint(const MDagPath& cameraPath, MPoint& point) {
+  if (!mapping_.panZoomActive) {
+    clearPan(mapping_);
+    return false;
+  }
+  MFnCamera camera(cameraPath);
+  if (camera.isOrtho()) {
+    point = camera.eyePoint(MSpace::kObject);
+  } else {
+    point = MPoint(camera.horizontalPan(), camera.verticalPan(), camera.farClippingPlane(), 1.0) *
+            cameraPath.inclusiveMatrix();
+  }
+  return true;
+}
+
+QPoint BaseNode::viewToImage(const QPoint& viewPoint) const {
+  return mq::viewToImage(mapping_, viewPoint.x(), viewPoint.y());
+}
+
+float BaseNode::imageScale() const { return mq::imageScale(mapping_); }
+
+}  // namespace mq
