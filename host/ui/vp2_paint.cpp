@@ -1,0 +1,425 @@
+// MUIDrawManager and the software drawing of its drawables onto a view image. The pixel
+// rules are written down in docs/host.md ("Viewport 2.0 drawing") so tests can be exact.
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "ui/vp2.h"
+
+namespace mqhost::ui {
+
+namespace {
+
+using MHWRender::MBlendState;
+using MHWRender::MSamplerState;
+
+struct Rgba {
+  double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+};
+
+int quantize(double v) { return static_cast<int>(std::floor(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5)); }
+
+// Straight-alpha source over the pixel.
+void blend(QRgb& dst, const Rgba& s) {
+  if (s.a <= 0.0) return;
+  const double da = qAlpha(dst) / 255.0;
+  const double oa = s.a + da * (1.0 - s.a);
+  auto mix = [&](double sc, int dc) { return oa > 0.0 ? (sc * s.a + dc / 255.0 * da * (1.0 - s.a)) / oa : 0.0; };
+  dst = qRgba(quantize(mix(s.r, qRed(dst))), quantize(mix(s.g, qGreen(dst))), quantize(mix(s.b, qBlue(dst))),
+              quantize(oa));
+}
+
+// ------------------------------------------------------------------------------- sampling
+
+int address(int i, int n, MSamplerState::TextureAddress mode, bool& outside) {
+  outside = false;
+  switch (mode) {
+    case MSamplerState::kTexWrap:
+      return ((i % n) + n) % n;
+    case MSamplerState::kTexMirror: {
+      int m = ((i % (2 * n)) + 2 * n) % (2 * n);
+      return m < n ? m : 2 * n - 1 - m;
+    }
+    case MSamplerState::kTexBorder:
+      if (i < 0 || i >= n) outside = true;
+      return std::clamp(i, 0, n - 1);
+    case MSamplerState::kTexClamp:
+    default:
+      return std::clamp(i, 0, n - 1);
+  }
+}
+
+Rgba texel(const TextureStore::Level& l, int i, int j, MSamplerState::TextureAddress mode) {
+  bool ox = false, oy = false;
+  i = address(i, l.width, mode, ox);
+  j = address(j, l.height, mode, oy);
+  if (ox || oy) return Rgba();  // the border colour: transparent black
+  const std::uint8_t* p = &l.rgba[(static_cast<std::size_t>(j) * l.width + i) * 4];
+  return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
+}
+
+Rgba sampleLevel(const TextureStore::Level& l, double u, double v, bool linear, MSamplerState::TextureAddress mode) {
+  if (!linear) return texel(l, static_cast<int>(std::floor(u * l.width)), static_cast<int>(std::floor(v * l.height)), mode);
+  const double x = u * l.width - 0.5, y = v * l.height - 0.5;
+  const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+  const double fx = x - i, fy = y - j;
+  const Rgba t00 = texel(l, i, j, mode), t10 = texel(l, i + 1, j, mode);
+  const Rgba t01 = texel(l, i, j + 1, mode), t11 = texel(l, i + 1, j + 1, mode);
+  auto mix = [&](double a, double b, double c, double d) {
+    return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+  };
+  return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
+          mix(t00.a, t10.a, t01.a, t11.a)};
+}
+
+// How one filled rectangle samples its texture: the level or levels and their filter,
+// fixed for the whole rectangle since it maps onto the view without perspective.
+struct Sampler {
+  const TextureStore* tex = nullptr;
+  MSamplerState::TextureAddress address = MSamplerState::kTexClamp;
+  int level0 = 0, level1 = 0;
+  double mix = 0.0;  // weight of level1
+  bool linear = true;
+
+  Sampler(const TextureStore& t, MSamplerState::TextureFilter filter, MSamplerState::TextureAddress mode,
+          double pixelsAcross, double pixelsDown)
+      : tex(&t), address(mode) {
+    int f = filter == MSamplerState::kAnisotropic ? MSamplerState::kMinMagMipLinear : filter;
+    const bool mipLinear = f & 1, magLinear = f & 4, minLinear = f & 16;
+    const TextureStore::Level& l0 = t.levels[0];
+    const double rho = std::max(l0.width / pixelsAcross, l0.height / pixelsDown);
+    const double lambda = std::log2(rho);
+    const int last = static_cast<int>(t.levels.size()) - 1;
+    if (!(lambda > 0.0)) {
+      linear = magLinear;
+      return;
+    }
+    linear = minLinear;
+    if (mipLinear) {
+      level0 = std::min(static_cast<int>(std::floor(lambda)), last);
+      level1 = std::min(level0 + 1, last);
+      mix = level1 == level0 ? 0.0 : lambda - level0;
+    } else {
+      level0 = level1 = std::clamp(static_cast<int>(std::ceil(lambda + 0.5)) - 1, 0, last);
+    }
+  }
+
+  Rgba operator()(double u, double v) const {
+    Rgba a = sampleLevel(tex->levels[level0], u, v, linear, address);
+    if (mix == 0.0) return a;
+    Rgba b = sampleLevel(tex->levels[level1], u, v, linear, address);
+    return {a.r + (b.r - a.r) * mix, a.g + (b.g - a.g) * mix, a.b + (b.b - a.b) * mix, a.a + (b.a - a.a) * mix};
+  }
+};
+
+// ------------------------------------------------------------------------------- coverage
+
+// Visits every pixel whose centre lies in the box given in view coordinates, with that
+// centre; the box is clipped to the image.
+template <class F>
+void forPixels(QImage& img, double minX, double minY, double maxX, double maxY, F&& f) {
+  const int w = img.width(), h = img.height();
+  const int i0 = std::max(0, static_cast<int>(std::floor(minX - 1))), i1 = std::min(w - 1, static_cast<int>(std::ceil(maxX + 1)));
+  // View y up: image row j has its centre at view y = h - j - 0.5.
+  const int j0 = std::max(0, static_cast<int>(std::floor(h - maxY - 1))),
+            j1 = std::min(h - 1, static_cast<int>(std::ceil(h - minY + 1)));
+  for (int j = j0; j <= j1; ++j) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(j));
+    for (int i = i0; i <= i1; ++i) f(row[i], i + 0.5, h - j - 0.5);
+  }
+}
+
+Rgba colourOf(const MColor& c) { return {c.r, c.g, c.b, c.a}; }
+
+// A rectangle with centre (cx, cy), unit axes (rx, ry) across and (ux, uy) along, and
+// half sizes hx, hy: covered when -hx < s <= hx and -hy < t <= hy.
+template <class F>
+void forRect(QImage& img, double cx, double cy, double rx, double ry, double ux, double uy, double hx, double hy, F&& f) {
+  const double ex = std::abs(rx) * hx + std::abs(ux) * hy, ey = std::abs(ry) * hx + std::abs(uy) * hy;
+  forPixels(img, cx - ex, cy - ey, cx + ex, cy + ey, [&](QRgb& px, double x, double y) {
+    const double s = (x - cx) * rx + (y - cy) * ry, t = (x - cx) * ux + (y - cy) * uy;
+    if (s > -hx && s <= hx && t > -hy && t <= hy) f(px, s, t);
+  });
+}
+
+void paintLine(QImage& img, double ax, double ay, double bx, double by, double width, const Rgba& c) {
+  double dx = bx - ax, dy = by - ay;
+  const double len = std::hypot(dx, dy);
+  if (len > 0.0) {
+    dx /= len, dy /= len;
+  } else {
+    dx = 1.0, dy = 0.0;
+  }
+  // The same pixels whichever way the segment is given: along points to +x (or +y), the
+  // normal to +y (or +x).
+  if (dx < 0.0 || (dx == 0.0 && dy < 0.0)) std::swap(ax, bx), std::swap(ay, by), dx = -dx, dy = -dy;
+  double nx = -dy, ny = dx;
+  if (ny < 0.0 || (ny == 0.0 && nx < 0.0)) nx = -nx, ny = -ny;
+  const double w = std::max(1.0, width);
+  // Square caps: the segment's rectangle reaches w / 2 beyond both ends.
+  const double cx = (ax + bx) * 0.5, cy = (ay + by) * 0.5;
+  forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { blend(px, c); });
+}
+
+void paintRect(const Drawable& d, QImage& img) {
+  double ux = d.up.x, uy = d.up.y;
+  const double ul = std::hypot(ux, uy);
+  if (ul > 0.0) {
+    ux /= ul, uy /= ul;
+  } else {
+    ux = 0.0, uy = 1.0;
+  }
+  const double rx = uy, ry = -ux;  // up turned a quarter clockwise
+  const double hx = std::abs(d.scaleX), hy = std::abs(d.scaleY);
+  const Rgba c = colourOf(d.color);
+  if (!d.filled) {
+    const double px[4] = {-hx, hx, hx, -hx}, py[4] = {-hy, -hy, hy, hy};
+    for (int k = 0; k < 4; ++k) {
+      const int n = (k + 1) % 4;
+      paintLine(img, d.a.x + px[k] * rx + py[k] * ux, d.a.y + px[k] * ry + py[k] * uy, d.a.x + px[n] * rx + py[n] * ux,
+                d.a.y + px[n] * ry + py[n] * uy, d.lineWidth, c);
+    }
+    return;
+  }
+  if (hx <= 0.0 || hy <= 0.0) return;
+  if (!d.texture || d.texture->levels.empty()) {
+    forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double, double) { blend(px, c); });
+    return;
+  }
+  const Sampler sample(*d.texture, d.filter, d.address, 2.0 * hx, 2.0 * hy);
+  const int mask = d.mask;
+  forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double s, double t) {
+    // The image's top row at the top: v runs down from the rectangle's top edge.
+    Rgba tx = sample((s + hx) / (2.0 * hx), (hy - t) / (2.0 * hy));
+    if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
+    if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
+    if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
+    if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
+    blend(px, {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+  });
+}
+
+void paintCircle(const Drawable& d, QImage& img) {
+  const double r = std::abs(d.radius), w = std::max(1.0, static_cast<double>(d.lineWidth));
+  const double outer = d.filled ? r : r + w * 0.5, inner = d.filled ? -1.0 : r - w * 0.5;
+  const Rgba c = colourOf(d.color);
+  forPixels(img, d.a.x - outer, d.a.y - outer, d.a.x + outer, d.a.y + outer, [&](QRgb& px, double x, double y) {
+    const double dist = std::hypot(x - d.a.x, y - d.a.y);
+    if (dist > inner && dist <= outer) blend(px, c);
+  });
+}
+
+QFont fontOf(const Drawable& d) {
+  QFont f;
+  f.setPixelSize(static_cast<int>(std::max(1u, d.fontSize)));
+  return f;
+}
+
+void paintText(const Drawable& d, QImage& img) {
+  const QFont font = fontOf(d);
+  const QFontMetricsF fm(font);
+  const double width = fm.horizontalAdvance(d.text);
+  double left = d.a.x;
+  if (d.alignment == MHWRender::MUIDrawManager::kCenter) left -= width * 0.5;
+  if (d.alignment == MHWRender::MUIDrawManager::kRight) left -= width;
+  if (d.hasBackground && d.backgroundWidth > 0 && d.backgroundHeight > 0) {
+    // The box is centred on the text: across on its advance, up on its ascent and descent.
+    const double cx = left + width * 0.5, cy = d.a.y + (fm.ascent() - fm.descent()) * 0.5;
+    const Rgba bg = colourOf(d.backgroundColor);
+    forRect(img, cx, cy, 1.0, 0.0, 0.0, 1.0, d.backgroundWidth * 0.5, d.backgroundHeight * 0.5,
+            [&](QRgb& px, double, double) { blend(px, bg); });
+  }
+  if (d.text.isEmpty()) return;
+  QPainter p(&img);
+  p.setFont(font);
+  p.setPen(QColor::fromRgbF(std::clamp(static_cast<double>(d.color.r), 0.0, 1.0),
+                            std::clamp(static_cast<double>(d.color.g), 0.0, 1.0),
+                            std::clamp(static_cast<double>(d.color.b), 0.0, 1.0),
+                            std::clamp(static_cast<double>(d.color.a), 0.0, 1.0)));
+  // The baseline runs through the position.
+  p.drawText(QPointF(left, img.height() - d.a.y), d.text);
+}
+
+void paintInto(const Drawable& d, QImage& img) {
+  switch (d.kind) {
+    case Drawable::Rect:
+      paintRect(d, img);
+      break;
+    case Drawable::Line:
+      paintLine(img, d.a.x, d.a.y, d.b.x, d.b.y, d.lineWidth, colourOf(d.color));
+      break;
+    case Drawable::Circle:
+      paintCircle(d, img);
+      break;
+    case Drawable::Text:
+      paintText(d, img);
+      break;
+  }
+}
+
+// Blending is done on straight 8-bit ARGB; other formats are converted there and back.
+template <class F>
+void onStraightArgb(QImage& image, F&& f) {
+  if (image.isNull()) return;
+  if (image.format() == QImage::Format_ARGB32) {
+    f(image);
+    return;
+  }
+  const QImage::Format original = image.format();
+  QImage work = image.convertToFormat(QImage::Format_ARGB32);
+  f(work);
+  image = work.convertToFormat(original);
+}
+
+struct DrawList {
+  std::vector<Drawable> items;
+  Drawable state;      // the drawing state the next drawable takes
+  bool open = false;   // inside beginDrawable ... endDrawable
+};
+
+}  // namespace
+
+void paintDrawable(const Drawable& d, QImage& image) {
+  onStraightArgb(image, [&](QImage& img) { paintInto(d, img); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawables
+
+Drawables::Drawables() : manager_(Vp2Access::newManager()) {}
+Drawables::~Drawables() { Vp2Access::deleteManager(manager_); }
+
+const std::vector<Drawable>& Drawables::items() const { return Vp2Access::list(*manager_); }
+
+void Drawables::paint(QImage& image) const {
+  const std::vector<Drawable>& list = items();
+  if (list.empty()) return;
+  onStraightArgb(image, [&](QImage& img) {
+    for (const Drawable& d : list) paintInto(d, img);
+  });
+}
+
+void Drawables::clear() { Vp2Access::list(*manager_).clear(); }
+
+std::vector<Drawable>& Vp2Access::list(MHWRender::MUIDrawManager& m) { return static_cast<DrawList*>(m.list_)->items; }
+const std::vector<Drawable>& Vp2Access::list(const MHWRender::MUIDrawManager& m) {
+  return static_cast<const DrawList*>(m.list_)->items;
+}
+
+}  // namespace mqhost::ui
+
+using mqhost::ui::Drawable;
+using mqhost::ui::DrawList;
+using mqhost::ui::Vp2State;
+
+namespace MHWRender {
+
+MUIDrawManager::MUIDrawManager() : list_(new DrawList()) {}
+MUIDrawManager::~MUIDrawManager() { delete static_cast<DrawList*>(list_); }
+
+void MUIDrawManager::beginDrawable(Selectability selectability, unsigned int selectionName) {
+  DrawList& l = *static_cast<DrawList*>(list_);
+  // Every drawable starts from the default state.
+  l.state = Drawable();
+  l.state.selectability = selectability;
+  l.state.selectionName = selectionName;
+  l.open = true;
+}
+
+void MUIDrawManager::endDrawable() { static_cast<DrawList*>(list_)->open = false; }
+
+void MUIDrawManager::setColor(const MColor& color) { static_cast<DrawList*>(list_)->state.color = color; }
+void MUIDrawManager::setLineWidth(float value) { static_cast<DrawList*>(list_)->state.lineWidth = value; }
+void MUIDrawManager::setFontSize(unsigned int fontSize) { static_cast<DrawList*>(list_)->state.fontSize = fontSize; }
+
+void MUIDrawManager::setTexture(MTexture* texture) {
+  static_cast<DrawList*>(list_)->state.texture = Vp2State::storeOf(texture);
+}
+
+MStatus MUIDrawManager::setTextureSampler(MSamplerState::TextureFilter filter, MSamplerState::TextureAddress address) {
+  switch (filter) {
+    case MSamplerState::kMinMagMipPoint:
+    case MSamplerState::kMinMagPoint_MipLinear:
+    case MSamplerState::kMinPoint_MagLinear_MipPoint:
+    case MSamplerState::kMinPoint_MagMipLinear:
+    case MSamplerState::kMinLinear_MagMipPoint:
+    case MSamplerState::kMinLinear_MagPoint_MipLinear:
+    case MSamplerState::kMinMagLinear_MipPoint:
+    case MSamplerState::kMinMagMipLinear:
+    case MSamplerState::kAnisotropic:
+      break;
+    default:
+      return MS::kInvalidParameter;
+  }
+  if (address < MSamplerState::kTexWrap || address > MSamplerState::kTexBorder) return MS::kInvalidParameter;
+  DrawList& l = *static_cast<DrawList*>(list_);
+  l.state.filter = filter;
+  l.state.address = address;
+  return MS::kSuccess;
+}
+
+MStatus MUIDrawManager::setTextureMask(MBlendState::ChannelMask mask) {
+  if (static_cast<int>(mask) < 0 || static_cast<int>(mask) > MBlendState::kRGBAChannels) return MS::kInvalidParameter;
+  static_cast<DrawList*>(list_)->state.mask = mask;
+  return MS::kSuccess;
+}
+
+void MUIDrawManager::rect2d(const MPoint& center, const MVector& up, double scaleX, double scaleY, bool filled) {
+  DrawList& l = *static_cast<DrawList*>(list_);
+  if (!l.open) return;
+  Drawable d = l.state;
+  d.kind = Drawable::Rect;
+  d.a = center;
+  d.up = up;
+  d.scaleX = scaleX;
+  d.scaleY = scaleY;
+  d.filled = filled;
+  l.items.push_back(std::move(d));
+}
+
+void MUIDrawManager::line2d(const MPoint& startPoint, const MPoint& endPoint) {
+  DrawList& l = *static_cast<DrawList*>(list_);
+  if (!l.open) return;
+  Drawable d = l.state;
+  d.kind = Drawable::Line;
+  d.texture.reset();
+  d.a = startPoint;
+  d.b = endPoint;
+  l.items.push_back(std::move(d));
+}
+
+void MUIDrawManager::circle2d(const MPoint& center, double radius, bool filled) {
+  DrawList& l = *static_cast<DrawList*>(list_);
+  if (!l.open) return;
+  Drawable d = l.state;
+  d.kind = Drawable::Circle;
+  d.texture.reset();
+  d.a = center;
+  d.radius = radius;
+  d.filled = filled;
+  l.items.push_back(std::move(d));
+}
+
+void MUIDrawManager::text2d(const MPoint& position, const MString& text, TextAlignment alignment,
+                            const int* backgroundSize, const MColor* backgroundColor, bool) {
+  DrawList& l = *static_cast<DrawList*>(list_);
+  if (!l.open) return;
+  Drawable d = l.state;
+  d.kind = Drawable::Text;
+  d.texture.reset();
+  d.a = position;
+  d.text = QString::fromUtf8(text.asChar(), static_cast<int>(text.length()));
+  d.alignment = alignment;
+  if (backgroundSize && backgroundColor) {
+    d.hasBackground = true;
+    d.backgroundWidth = backgroundSize[0];
+    d.backgroundHeight = backgroundSize[1];
+    d.backgroundColor = *backgroundColor;
+  }
+  l.items.push_back(std::move(d));
+}
+
+}  // namespace MHWRender
