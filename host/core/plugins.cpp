@@ -9,6 +9,7 @@
 #include "core/host_object.h"
 #include "core/session.h"
 #include "scene/scene.h"
+#include "ui/vp2.h"
 
 namespace mqhost {
 
@@ -209,6 +210,8 @@ void PluginManager::unloadAll() {
 }
 
 void PluginManager::dropRegistrations(PluginRecord& p, bool warn) {
+  // Draw overrides and textures are the plug-in's objects: gone before its code is.
+  session_.vp2().dropOwnedBy(&p, warn);
   for (const std::string& cmd : session_.commands().ownedBy(&p)) {
     if (warn) session_.messages().warning("Plug-in \"" + p.name + "\" left command \"" + cmd + "\" registered; removed");
     session_.commands().remove(cmd);
