@@ -407,8 +407,10 @@ void PutName(std::string& out, const QString& text) {
 // ---- Shared by both forms ------------------------------------------------------------
 
 // Turns every frame's draw data into checked PNG bytes, on the worker threads: a frame
-// is usable only if its bytes are a PNG of exactly one canvas. The decoder refuses any
-// other size from the header, so a hostile header never gets its pixels allocated.
+// is usable only if its bytes are a PNG of exactly one canvas that decodes. The check
+// refuses any other size from the header, so a hostile header never gets pixels
+// allocated, and it makes no pixels for a good one either: a frame is decoded when it
+// is first shown.
 void CheckFrames(Document& doc) {
   std::vector<FrameRecord*> frames;
   for (CameraRecord& cam : doc.cameras)
@@ -425,8 +427,7 @@ void CheckFrames(Document& doc) {
         frame.png.clear();
       frame.hex = MString();
     }
-    QImage pixels;
-    frame.usable = !frame.png.isEmpty() && DecodePng(frame.png, pixels, kCanvasSize, kCanvasSize);
+    frame.usable = !frame.png.isEmpty() && CheckPng(frame.png, kCanvasSize, kCanvasSize);
     if (!frame.usable) frame.png.clear();
   });
 }

@@ -14,6 +14,8 @@
 #include <libdeflate.h>
 #include <spng.h>
 
+#include "model/zlib_check.h"
+
 namespace mq {
 namespace {
 
@@ -529,21 +531,12 @@ bool Unfilter(int type, const uint8_t* in, const uint8_t* prev, uint8_t* out, si
   }
 }
 
-// The common case, 8-bit RGBA without interlace (what EncodePng writes and what most
-// painting programs write), with its header already checked: the zlib stream of the
-// IDAT chunks is inflated by libdeflate in one call, several times faster than the
-// stream-wise zlib inflate of the general decoder, then the rows are unfiltered.
-// False if anything about the file is off; `image` is then partly written.
-bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
-  const size_t width = static_cast<size_t>(image.width());
-  const size_t height = static_cast<size_t>(image.height());
-  const size_t rowBytes = width * 4;
-  const size_t rawSize = (rowBytes + 1) * height;
-
-  // Gather the IDAT data; a single chunk (the usual case) is inflated in place.
-  const uint8_t* zdata = nullptr;
-  size_t zsize = 0;
-  QByteArray joined;
+// The zlib stream of a PNG's IDAT chunks, each chunk's CRC checked, up to IEND. A single
+// chunk (the usual case) is used where it lies; several are joined into `joined`.
+bool GatherIdat(const uint8_t* png, size_t size, const uint8_t*& zdata, size_t& zsize,
+                QByteArray& joined) {
+  zdata = nullptr;
+  zsize = 0;
   bool sawEnd = false;
   for (size_t pos = 8; pos + 12 <= size;) {
     const uint32_t length = GetU32(png + pos);
@@ -556,8 +549,8 @@ bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
         zdata = data;
         zsize = length;
       } else {
-        if (joined.isEmpty()) joined.append(reinterpret_cast<const char*>(zdata), zsize);
-        joined.append(reinterpret_cast<const char*>(data), length);
+        if (joined.isEmpty()) joined.append(reinterpret_cast<const char*>(zdata), static_cast<int>(zsize));
+        joined.append(reinterpret_cast<const char*>(data), static_cast<int>(length));
       }
     } else if (std::memcmp(type, "IEND", 4) == 0) {
       sawEnd = true;
@@ -570,6 +563,24 @@ bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
     zdata = reinterpret_cast<const uint8_t*>(joined.constData());
     zsize = static_cast<size_t>(joined.size());
   }
+  return true;
+}
+
+// The common case, 8-bit RGBA without interlace (what EncodePng writes and what most
+// painting programs write), with its header already checked: the zlib stream of the
+// IDAT chunks is inflated by libdeflate in one call, several times faster than the
+// stream-wise zlib inflate of the general decoder, then the rows are unfiltered.
+// False if anything about the file is off; `image` is then partly written.
+bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
+  const size_t width = static_cast<size_t>(image.width());
+  const size_t height = static_cast<size_t>(image.height());
+  const size_t rowBytes = width * 4;
+  const size_t rawSize = (rowBytes + 1) * height;
+
+  const uint8_t* zdata = nullptr;
+  size_t zsize = 0;
+  QByteArray joined;
+  if (!GatherIdat(png, size, zdata, zsize, joined)) return false;
 
   thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
       libdeflate_alloc_decompressor());
@@ -589,6 +600,56 @@ bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
     prev = out;
   }
   return true;
+}
+
+// Refuses a row whose filter byte names no filter: all that unfiltering could find
+// wrong with rows of the right number of bytes.
+class RowFilterCheck : public InflateVisitor {
+ public:
+  explicit RowFilterCheck(size_t stride) : stride_(stride) {}
+  bool Visit(size_t offset, const uint8_t* data, size_t size) override {
+    for (size_t at = (offset + stride_ - 1) / stride_ * stride_; at < offset + size; at += stride_)
+      if (data[at - offset] > 4) return false;
+    return true;
+  }
+
+ private:
+  size_t stride_;
+};
+
+// The header part of decoding: the size required, the limits, the colour type.
+struct PngHeader {
+  spng_ihdr ihdr;
+  size_t decodedSize = 0;
+  bool rgba8() const {
+    return ihdr.bit_depth == 8 && ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA &&
+           ihdr.interlace_method == SPNG_INTERLACE_NONE;
+  }
+};
+
+using SpngContext = std::unique_ptr<spng_ctx, SpngDeleter>;
+
+bool ReadHeader(const QByteArray& png, int requiredWidth, int requiredHeight, SpngContext& ctx,
+                PngHeader& header) {
+  if (png.isEmpty()) return false;
+  ctx.reset(spng_ctx_new(0));
+  if (!ctx) return false;
+
+  const bool anySize = requiredWidth <= 0 || requiredHeight <= 0;
+  const uint32_t maxW = anySize ? kMaxAnySize : static_cast<uint32_t>(requiredWidth);
+  const uint32_t maxH = anySize ? kMaxAnySize : static_cast<uint32_t>(requiredHeight);
+  // Limits first: the header is refused before anything is sized from it, and ancillary
+  // chunks (text, ICC profiles) cannot make the decoder buffer megabytes we never use.
+  if (spng_set_image_limits(ctx.get(), maxW, maxH) != 0) return false;
+  if (spng_set_chunk_limits(ctx.get(), 1u << 20, 64u << 20) != 0) return false;
+  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  if (spng_set_png_buffer(ctx.get(), png.constData(), static_cast<size_t>(png.size())) != 0)
+    return false;
+
+  if (spng_get_ihdr(ctx.get(), &header.ihdr) != 0) return false;
+  if (!anySize && (header.ihdr.width != maxW || header.ihdr.height != maxH)) return false;
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &header.decodedSize) != 0) return false;
+  return header.decodedSize == static_cast<size_t>(header.ihdr.width) * header.ihdr.height * 4;
 }
 
 }  // namespace
@@ -701,35 +762,15 @@ QByteArray EncodePng(const QImage& source) {
 }
 
 bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth, int requiredHeight) {
-  if (png.isEmpty()) return false;
-  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
-  if (!ctx) return false;
+  SpngContext ctx;
+  PngHeader header;
+  if (!ReadHeader(png, requiredWidth, requiredHeight, ctx, header)) return false;
 
-  const bool anySize = requiredWidth <= 0 || requiredHeight <= 0;
-  const uint32_t maxW = anySize ? kMaxAnySize : static_cast<uint32_t>(requiredWidth);
-  const uint32_t maxH = anySize ? kMaxAnySize : static_cast<uint32_t>(requiredHeight);
-  // Limits first: the header is refused before anything is sized from it, and ancillary
-  // chunks (text, ICC profiles) cannot make the decoder buffer megabytes we never use.
-  if (spng_set_image_limits(ctx.get(), maxW, maxH) != 0) return false;
-  if (spng_set_chunk_limits(ctx.get(), 1u << 20, 64u << 20) != 0) return false;
-  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-  if (spng_set_png_buffer(ctx.get(), png.constData(), static_cast<size_t>(png.size())) != 0)
-    return false;
-
-  spng_ihdr ihdr;
-  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return false;
-  if (!anySize && (ihdr.width != maxW || ihdr.height != maxH)) return false;
-
-  size_t size = 0;
-  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return false;
-  if (size != static_cast<size_t>(ihdr.width) * ihdr.height * 4) return false;
-
-  QImage image(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height),
+  QImage image(static_cast<int>(header.ihdr.width), static_cast<int>(header.ihdr.height),
                QImage::Format_RGBA8888);
-  if (image.isNull() || image.bytesPerLine() != static_cast<int>(ihdr.width) * 4)
+  if (image.isNull() || image.bytesPerLine() != static_cast<int>(header.ihdr.width) * 4)
     return false;
-  if (ihdr.bit_depth == 8 && ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA &&
-      ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+  if (header.rgba8()) {
     if (!DecodeRgba8(reinterpret_cast<const uint8_t*>(png.constData()),
                      static_cast<size_t>(png.size()), image))
       return false;
@@ -738,10 +779,30 @@ bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth, int requir
   }
   // SPNG_DECODE_TRNS: a tRNS chunk on an RGB, grey or palette image becomes alpha, as
   // every other reader shows it.
-  if (spng_decode_image(ctx.get(), image.bits(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+  if (spng_decode_image(ctx.get(), image.bits(), header.decodedSize, SPNG_FMT_RGBA8,
+                        SPNG_DECODE_TRNS) != 0)
     return false;
   out = image;
   return true;
+}
+
+bool CheckPng(const QByteArray& png, int requiredWidth, int requiredHeight) {
+  SpngContext ctx;
+  PngHeader header;
+  if (!ReadHeader(png, requiredWidth, requiredHeight, ctx, header)) return false;
+  if (!header.rgba8()) {
+    QImage scratch;
+    return DecodePng(png, scratch, requiredWidth, requiredHeight);
+  }
+  const uint8_t* zdata = nullptr;
+  size_t zsize = 0;
+  QByteArray joined;
+  if (!GatherIdat(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()),
+                  zdata, zsize, joined))
+    return false;
+  const size_t stride = static_cast<size_t>(header.ihdr.width) * 4 + 1;
+  RowFilterCheck filters(stride);
+  return CheckZlibStream(zdata, zsize, stride * header.ihdr.height, &filters);
 }
 
 }  // namespace mq

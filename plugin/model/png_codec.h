@@ -24,4 +24,9 @@ QByteArray EncodePng(const QImage& image);
 bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth = 1024,
                int requiredHeight = 1024);
 
+// True exactly when DecodePng would decode `png` at that size, without making the image:
+// the common 8-bit RGBA file is inflated through a small window and never held whole,
+// so checking many files at once is not bound by memory bandwidth.
+bool CheckPng(const QByteArray& png, int requiredWidth = 1024, int requiredHeight = 1024);
+
 }  // namespace mq

@@ -200,6 +200,7 @@ TEST(PngCodec, EveryWayOfEncodingDecodesToTheSamePixelsInBothReaders) {
     const QImage image = c.make();
     const QByteArray png = mq::EncodePng(image);
     ASSERT_FALSE(png.isEmpty());
+    EXPECT_TRUE(mq::CheckPng(png, image.width(), image.height()));
     QImage ours;
     ASSERT_TRUE(mq::DecodePng(png, ours, image.width(), image.height()));
     EXPECT_TRUE(ImagesMatch(ours, image, QString("ways_ours_") + c.name));
@@ -252,6 +253,7 @@ TEST_P(ForeignPng, DecodesAsQtDoes) {
   const QByteArray png = QtPng(source);
   QImage expected;
   ASSERT_TRUE(expected.loadFromData(png, "PNG"));
+  EXPECT_TRUE(mq::CheckPng(png));
   QImage decoded;
   ASSERT_TRUE(mq::DecodePng(png, decoded));
   EXPECT_TRUE(ImagesMatch(decoded, expected.convertToFormat(QImage::Format_RGBA8888),
@@ -302,6 +304,7 @@ TEST(PngCodec, EveryRowFilterAndSplitDataDecodeAsQtDoes) {
   const QByteArray png = HandMadePng(raw, 1000);
   QImage expected;
   ASSERT_TRUE(expected.loadFromData(png, "PNG"));
+  EXPECT_TRUE(mq::CheckPng(png));
   QImage decoded;
   ASSERT_TRUE(mq::DecodePng(png, decoded));
   EXPECT_TRUE(ImagesMatch(decoded, expected.convertToFormat(QImage::Format_RGBA8888),
@@ -309,9 +312,14 @@ TEST(PngCodec, EveryRowFilterAndSplitDataDecodeAsQtDoes) {
 
   QByteArray badFilter = raw;
   badFilter[5 * 4097] = 5;  // no such filter type
-  EXPECT_FALSE(mq::DecodePng(HandMadePng(badFilter, 1 << 20), decoded));
-  EXPECT_FALSE(mq::DecodePng(HandMadePng(raw.left(raw.size() - 1), 1 << 20), decoded));
-  EXPECT_FALSE(mq::DecodePng(HandMadePng(raw + '\0', 1 << 20), decoded));
+  QByteArray lastRowBadFilter = raw;
+  lastRowBadFilter[1023 * 4097] = 7;
+  for (const QByteArray& bad : {HandMadePng(badFilter, 1 << 20), HandMadePng(lastRowBadFilter, 777),
+                                HandMadePng(raw.left(raw.size() - 1), 1 << 20),
+                                HandMadePng(raw + '\0', 1 << 20)}) {
+    EXPECT_FALSE(mq::DecodePng(bad, decoded));
+    EXPECT_FALSE(mq::CheckPng(bad));
+  }
 }
 
 // ---- Refused input -----------------------------------------------------------------------
@@ -323,11 +331,12 @@ struct BadCase {
 
 class RefusedPng : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(RefusedPng, LeavesTheOutputUntouched) {
+TEST_P(RefusedPng, IsRefusedAndLeavesTheOutputUntouched) {
   const QByteArray good = mq::EncodePng(Drawing());
   QImage out(3, 3, QImage::Format_RGBA8888);
   out.fill(Qt::red);
   EXPECT_FALSE(mq::DecodePng(GetParam().damage(good), out));
+  EXPECT_FALSE(mq::CheckPng(GetParam().damage(good)));
   EXPECT_EQ(out.size(), QSize(3, 3));
   EXPECT_EQ(out.pixelColor(1, 1), QColor(Qt::red));
 }
@@ -364,6 +373,8 @@ TEST(PngCodec, AnySizeIsAcceptedOnlyWhenAsked) {
   const QByteArray png = mq::EncodePng(small);
   QImage out;
   EXPECT_FALSE(mq::DecodePng(png, out));
+  EXPECT_FALSE(mq::CheckPng(png));
+  EXPECT_TRUE(mq::CheckPng(png, 0, 0));
   ASSERT_TRUE(mq::DecodePng(png, out, 0, 0));
   EXPECT_TRUE(ImagesMatch(out, small, "any_size"));
   EXPECT_FALSE(mq::DecodePng(WithHeaderSize(png, 9000, 5), out, 0, 0));
