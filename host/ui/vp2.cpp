@@ -328,6 +328,14 @@ bool Vp2State::drawNode(Node& node, const ViewFrame& frame, QImage& image) {
   MUserData* data = ov->prepareForDraw(objPath, frame.camera, context, old);
   // Whatever the override did not hand back is the host's to delete.
   if (old && old != data) delete old;
+  auto alive = [&] {
+    return std::any_of(overrides_.begin(), overrides_.end(), [ov](const Override& o) { return o.object == ov; });
+  };
+  // Its creator may have been deregistered from inside the preparation.
+  if (!alive()) {
+    delete data;
+    return true;
+  }
   if (ov->hasUIDrawables()) {
     Drawables drawables;
     ov->addUIDrawables(objPath, drawables.manager(), context, data);
