@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "core/session.h"
 #include "scene/files.h"
 
@@ -13,6 +15,7 @@ void usage(FILE* to) {
   std::fputs(
       "usage: mqhost [options] [scene-file]\n"
       "  -batch            no user interface\n"
+      "  -offscreen        the full user interface, drawn offscreen and never shown\n"
       "  -command \"MEL\"    run MEL after start-up (repeatable; runs in order with -script)\n"
       "  -script FILE      source a MEL file after start-up (repeatable)\n"
       "  -prefs DIR        the user preferences folder\n"
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
     };
     if (a == "-batch") {
       options.batch = true;
+    } else if (a == "-offscreen") {
+      options.offscreen = true;
     } else if (a == "-command") {
       steps.push_back({Step::Command, value("a MEL command")});
     } else if (a == "-script") {
@@ -67,8 +72,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!options.batch) {
-    std::fputs("mqhost: this build has no user interface yet; run with -batch\n", stderr);
+  const bool interactive = !options.batch && !options.offscreen;
+  if (interactive && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::fputs("mqhost: no display to show the user interface on; use -offscreen or -batch\n", stderr);
     return 2;
   }
   mqhost::Session session(options);
@@ -86,6 +93,14 @@ int main(int argc, char** argv) {
   session.runIdle();
   if (session.idleFailures() != 0) ok = false;
   if (session.quitRequested()) return session.exitCode();
+  // A shown interface stays until the user quits (the quit command or closing the window);
+  // the steps' outcome then no longer decides the exit status.
+  if (interactive) {
+    const int status = QCoreApplication::exec();
+    if (session.quitRequested()) return session.exitCode();
+    session.requestQuit(status);
+    return session.exitCode();
+  }
   session.requestQuit(ok ? 0 : 1);
   return session.exitCode();
 }

@@ -9,12 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <maya/MPxCommand.h>
 
 #include "api/api_internal.h"
 #include "scene/scene.h"
+#include "ui/ui.h"
 
 namespace mqhost {
 
@@ -45,12 +46,13 @@ std::string defaultPrefsDir() {
   return base + "/mqhost/prefs";
 }
 
-// Plug-ins paint with Qt (fonts, painters), which needs a GUI application even when
-// nothing is shown. A batch host makes one on the offscreen platform, once per process;
-// an application that made its own (the user interface) keeps it.
-void ensureGuiApplication() {
+// Plug-ins paint with Qt (fonts, painters) and make widgets, which needs a widget
+// application even when nothing is shown. Qt allows one per process, so the first session
+// makes it and later ones (batch or not) share it: a batch or offscreen host on the
+// offscreen platform, a host with a shown interface on the environment's platform.
+void ensureApplication(bool offscreen) {
   if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt falls back to /tmp/runtime-USER without a runtime folder, with a warning on every
   // start; batch runs (CI, scripts) have none, so take that fallback quietly.
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -65,7 +67,7 @@ void ensureGuiApplication() {
   static int argc = 1;
   static char name[] = "mqhost";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  static QApplication* app = new QApplication(argc, argv);
   (void)app;
 }
 
@@ -77,7 +79,7 @@ Session::Session(SessionOptions options)
       messages_(options_.sink ? options_.sink : stdio_.get()) {
   previous_ = g_current;
   g_current = this;
-  if (options_.batch) ensureGuiApplication();
+  ensureApplication(options_.batch || options_.offscreen);
 
   prefsDir_ = options_.prefsDir.empty() ? defaultPrefsDir() : options_.prefsDir;
   while (prefsDir_.size() > 1 && prefsDir_.back() == '/') prefsDir_.pop_back();
@@ -92,11 +94,16 @@ Session::Session(SessionOptions options)
   scene_ = std::make_unique<scene::Scene>(*this);
   registerBuiltins();
   interp_->setGlobal("$gPlayBackSlider", mel::Value("timeControl1"));
-  interp_->setGlobal("$gMainWindow", mel::Value(options_.batch ? "" : "MayaWindow"));
+  interp_->setGlobal("$gMainWindow", mel::Value(options_.batch ? "" : ui::kMainWindowName));
+  if (!options_.batch) ui_ = std::make_unique<ui::Ui>(*this, options_.offscreen);
 }
 
 Session::~Session() {
+  // Plug-ins unload while the interface is still there (their widgets may be parented to
+  // it); it goes before the scene it shows.
+  if (ui_) ui_->beginShutdown();
   plugins_->unloadAll();
+  ui_.reset();
   undo_.flush();
   scriptJobs_->killAll();
   callbacks_.clear();
@@ -118,6 +125,7 @@ void Session::registerBuiltins() {
   registerTimeBuiltins(*this);
   registerScriptBuiltins(*this);
   registerSceneBuiltins(*this);
+  registerUiBuiltins(*this);
 }
 
 Session::Exec Session::execute(const std::string& text, bool display, bool undoable) {
@@ -133,7 +141,7 @@ Session::Exec Session::execute(const std::string& text, bool display, bool undoa
   --depth_;
   undoEnabled_.pop_back();
   Exec e{r.ok ? MStatus(MS::kSuccess) : MStatus(MS::kFailure), r.value};
-  if (depth_ == 0 && options_.batch) runIdle();
+  if (depth_ == 0) afterTopLevel();
   return e;
 }
 
@@ -145,8 +153,14 @@ Session::Exec Session::sourceFile(const std::string& path, bool undoable) {
   --depth_;
   undoEnabled_.pop_back();
   Exec e{r.ok ? MStatus(MS::kSuccess) : MStatus(MS::kFailure), r.value};
-  if (depth_ == 0 && options_.batch) runIdle();
+  if (depth_ == 0) afterTopLevel();
   return e;
+}
+
+// A top-level run ended: deferred work runs, and a user interface redraws its views.
+void Session::afterTopLevel() {
+  runIdle();
+  if (ui_) ui_->redrawAll();
 }
 
 void Session::executeOnIdle(const std::string& text, bool display, IdleQueue::Priority p) {
@@ -255,13 +269,17 @@ void Session::requestQuit(int exitCode) {
   // Listeners still get to run MEL while the host says goodbye.
   fireEvent("quitApplication");
   quit_ = true;
+  if (ui_) QCoreApplication::exit(exitCode);
 }
 
 void Session::fireEvent(const std::string& event) { callbacks_.fire(event); }
 
 void Session::onTimeChange(TimeState::Change c) {
   switch (c) {
-    case TimeState::Change::Time: fireEvent("timeChanged"); break;
+    case TimeState::Change::Time:
+      fireEvent("timeChanged");
+      if (ui_) ui_->timeChanged();
+      break;
     case TimeState::Change::Unit: fireEvent("timeUnitChanged"); break;
     case TimeState::Change::Range: fireEvent("playbackRangeChanged"); break;
     case TimeState::Change::Playing: scriptJobs_->conditionChanged("playingBack", time_.playing()); break;

@@ -27,10 +27,12 @@ class Scene;
 }
 namespace ui {
 class Vp2State;
+class Ui;
 }
 
 struct SessionOptions {
   bool batch = true;
+  bool offscreen = false;             // with a user interface: drawn offscreen, never shown
   std::string prefsDir;               // empty: a per-user folder under the XDG config home
   MessageSink* sink = nullptr;        // null: standard output and error
   std::vector<std::string> scriptPath;
@@ -93,6 +95,8 @@ class Session : public mel::CommandHost {
   scene::Scene& scene() { return *scene_; }
   // Viewport 2.0: draw override creators and overrides, textures (host/ui/vp2.h).
   ui::Vp2State& vp2();
+  // The user interface (main window, views, time slider); null in batch mode.
+  ui::Ui* ui() const { return ui_.get(); }
   int depth() const { return depth_; }
 
   // Puts a host command's undo entry on the queue when recording is allowed right now (as
@@ -116,6 +120,7 @@ class Session : public mel::CommandHost {
   friend struct SessionAccess;
   mel::Value runPluginCommand(mel::Interpreter& interp, const CommandEntry& e, const std::vector<mel::Value>& args);
   bool recordingAllowed() const;
+  void afterTopLevel();
   void registerBuiltins();
   void onTimeChange(TimeState::Change c);
 
@@ -134,6 +139,7 @@ class Session : public mel::CommandHost {
   std::unique_ptr<mel::Interpreter> interp_;
   std::unique_ptr<scene::Scene> scene_;
   std::shared_ptr<ui::Vp2State> vp2_;  // made when first asked for
+  std::unique_ptr<ui::Ui> ui_;
   std::vector<mel::Value> results_;
   std::vector<bool> undoEnabled_;  // one per nested execute
   int depth_ = 0;
@@ -151,5 +157,6 @@ void registerUndoBuiltins(Session& s);
 void registerTimeBuiltins(Session& s);
 void registerScriptBuiltins(Session& s);
 void registerSceneBuiltins(Session& s);  // host/scene
+void registerUiBuiltins(Session& s);     // host/ui
 
 }  // namespace mqhost

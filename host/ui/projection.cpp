@@ -103,7 +103,8 @@ bool Projection::worldToView(const MPoint& world, double& x, double& y) const {
   if (!valid_) return false;
   MPoint p = world * worldToCamera_;
   p.cartesianize();
-  if (!camera_.ortho && !(-p.z > 0.0)) return false;
+  // At the eye itself (within rounding) a perspective point has no place on the film.
+  if (!camera_.ortho && !(-p.z > 1e-9)) return false;
   const QPointF v = cameraToView(p);
   x = v.x();
   y = v.y();

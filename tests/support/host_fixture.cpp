@@ -41,7 +41,8 @@ TempDir::~TempDir() {
 void HostTest::SetUp() {
   prefs = std::make_unique<TempDir>();
   mqhost::SessionOptions o;
-  o.batch = true;
+  o.batch = !withUserInterface;
+  o.offscreen = withUserInterface;
   o.prefsDir = prefs->path();
   o.sink = &sink;
   session = std::make_unique<mqhost::Session>(o);

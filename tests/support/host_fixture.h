@@ -58,6 +58,15 @@ class HostTest : public ::testing::Test {
   CaptureSink sink;
   std::unique_ptr<TempDir> prefs;
   std::unique_ptr<mqhost::Session> session;
+  // Set before SetUp (in a fixture's constructor) for a session with the user interface,
+  // drawn offscreen; batch otherwise.
+  bool withUserInterface = false;
+};
+
+// A host session with its user interface (main window, views, time slider) offscreen.
+class UiHostTest : public HostTest {
+ protected:
+  UiHostTest() { withUserInterface = true; }
 };
 
 }  // namespace mqtest

@@ -1,7 +1,21 @@
 #pragma once
 
-// A 3-D view. This build has no views yet: the class names the display enumerations the
-// locator draw interface uses; the views add the rest.
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+
+class MDagPath;
+class MMatrix;
+class MPoint;
+class MVector;
+class QWidget;
+
+namespace mqhost::ui {
+struct ViewAccess;
+}
+
+// A 3-D view of the host's user interface (a model panel's view). An M3dView is a handle:
+// copies name the same view, and a handle whose view is gone (or that never had one, as
+// in batch mode, where the host has no views) fails every call with kFailure.
 class M3dView {
  public:
   enum DisplayStyle { kBoundingBox = 0, kFlatShaded, kGouraudShaded, kWireFrame, kPoints };
@@ -20,4 +34,40 @@ class M3dView {
     kNoStatus
   };
   enum ColorTable { kActiveColors = kActive, kDormantColors = kDormant, kTemplateColor = kTemplate, kBackgroundColor };
+
+  M3dView();
+  M3dView(const M3dView&) = default;
+  M3dView& operator=(const M3dView&) = default;
+  virtual ~M3dView();
+
+  static M3dView active3dView(MStatus* ReturnStatus = NULL);
+  static unsigned int numberOf3dViews();
+  static MStatus get3dView(const unsigned int index, M3dView& view);
+  static MStatus getM3dViewFromModelPanel(const MString& modelPaneName, M3dView& view);
+  static void scheduleRefreshAllViews();
+
+  QWidget* widget(MStatus* ReturnStatus = NULL) const;
+
+  MStatus refresh(bool all = false, bool force = false);
+  MStatus refresh(bool all, bool force, bool offscreen);
+  void scheduleRefresh();
+
+  MStatus getCamera(MDagPath& camera);
+  MStatus setCamera(MDagPath& camera);
+
+  int portWidth(MStatus* ReturnStatus = NULL);
+  int portHeight(MStatus* ReturnStatus = NULL);
+
+  MStatus projectionMatrix(MMatrix& projectionMatrix) const;
+  MStatus modelViewMatrix(MMatrix& modelViewMatrix) const;
+
+  bool worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MStatus* ReturnStatus = NULL) const;
+  MStatus viewToWorld(short x_pos, short y_pos, MPoint& worldPt, MVector& worldVector) const;
+  MStatus viewToWorld(short x_pos, short y_pos, MPoint& nearClipPt, MPoint& farClipPt) const;
+
+  static const char* className();
+
+ private:
+  friend struct mqhost::ui::ViewAccess;
+  unsigned long view_ = 0;  // the host's id for the view; 0 for none
 };

@@ -1,0 +1,180 @@
+// M3dView over the host's views.
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+#include <maya/MMatrix.h>
+#include <maya/MPoint.h>
+#include <maya/MVector.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/access.h"
+#include "scene/scene.h"
+#include "ui/ui.h"
+#include "ui/view.h"
+
+using mqhost::ui::Ui;
+using mqhost::ui::View;
+using mqhost::ui::ViewAccess;
+
+namespace {
+
+MStatus report(MStatus* st, MStatus value) {
+  if (st) *st = value;
+  return value;
+}
+
+// View coordinates as the API gives them: the nearest whole pixel position, kept within
+// what a short holds.
+short toShort(double v) {
+  const double r = std::floor(v + 0.5);
+  return static_cast<short>(std::max(-32768.0, std::min(32767.0, r)));
+}
+
+}  // namespace
+
+M3dView::M3dView() = default;
+M3dView::~M3dView() = default;
+
+const char* M3dView::className() { return "M3dView"; }
+
+M3dView M3dView::active3dView(MStatus* st) {
+  Ui* ui = Ui::current();
+  View* v = ui ? ui->activeView() : nullptr;
+  report(st, v ? MS::kSuccess : MS::kFailure);
+  return v ? v->handle() : M3dView();
+}
+
+unsigned int M3dView::numberOf3dViews() {
+  Ui* ui = Ui::current();
+  return ui ? static_cast<unsigned int>(ui->views().size()) : 0u;
+}
+
+MStatus M3dView::get3dView(const unsigned int index, M3dView& view) {
+  Ui* ui = Ui::current();
+  if (!ui || index >= ui->views().size()) return MS::kFailure;
+  view = ui->views()[index]->handle();
+  return MS::kSuccess;
+}
+
+MStatus M3dView::getM3dViewFromModelPanel(const MString& modelPaneName, M3dView& view) {
+  Ui* ui = Ui::current();
+  View* v = ui ? ui->findPanel(modelPaneName.asChar()) : nullptr;
+  if (!v) return MS::kFailure;
+  view = v->handle();
+  return MS::kSuccess;
+}
+
+void M3dView::scheduleRefreshAllViews() {
+  if (Ui* ui = Ui::current())
+    for (const auto& v : ui->views()) v->scheduleRefresh();
+}
+
+QWidget* M3dView::widget(MStatus* st) const {
+  View* v = ViewAccess::of(*this);
+  report(st, v ? MS::kSuccess : MS::kFailure);
+  return v ? v->widget() : nullptr;
+}
+
+MStatus M3dView::refresh(bool all, bool force) { return refresh(all, force, false); }
+
+// Views are drawn in software into their own images, so an offscreen refresh is the same
+// redraw; force makes no difference either, as every refresh draws.
+MStatus M3dView::refresh(bool all, bool, bool) {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  if (all) {
+    for (const auto& each : v->ui().views()) each->render();
+  } else {
+    v->render();
+  }
+  return MS::kSuccess;
+}
+
+void M3dView::scheduleRefresh() {
+  if (View* v = ViewAccess::of(*this)) v->scheduleRefresh();
+}
+
+MStatus M3dView::getCamera(MDagPath& camera) {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  MDagPath p = v->cameraPath();
+  if (!p.isValid()) return MS::kFailure;
+  camera = p;
+  return MS::kSuccess;
+}
+
+MStatus M3dView::setCamera(MDagPath& camera) {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  const std::vector<MObject>& nodes = mqhost::scene::PathAccess::nodes(camera);
+  if (nodes.empty()) return MS::kInvalidParameter;
+  if (!v->lookThrough(mqhost::scene::nodeOf(nodes.back()))) return MS::kInvalidParameter;
+  return MS::kSuccess;
+}
+
+int M3dView::portWidth(MStatus* st) {
+  View* v = ViewAccess::of(*this);
+  report(st, v ? MS::kSuccess : MS::kFailure);
+  return v ? v->portWidth() : 0;
+}
+
+int M3dView::portHeight(MStatus* st) {
+  View* v = ViewAccess::of(*this);
+  report(st, v ? MS::kSuccess : MS::kFailure);
+  return v ? v->portHeight() : 0;
+}
+
+MStatus M3dView::projectionMatrix(MMatrix& out) const {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  mqhost::ui::Projection p = v->projection();
+  if (!p.isValid()) return MS::kFailure;
+  out = p.projectionMatrix();
+  return MS::kSuccess;
+}
+
+MStatus M3dView::modelViewMatrix(MMatrix& out) const {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  mqhost::ui::Projection p = v->projection();
+  if (!p.isValid()) return MS::kFailure;
+  out = p.worldToCamera();
+  return MS::kSuccess;
+}
+
+bool M3dView::worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MStatus* st) const {
+  View* v = ViewAccess::of(*this);
+  if (!v) {
+    report(st, MS::kFailure);
+    return false;
+  }
+  mqhost::ui::Projection p = v->projection();
+  if (!p.isValid()) {
+    report(st, MS::kFailure);
+    return false;
+  }
+  report(st, MS::kSuccess);
+  double x = 0.0, y = 0.0;
+  if (!p.worldToView(worldPt, x, y)) return false;
+  x_pos = toShort(x);
+  y_pos = toShort(y);
+  return true;
+}
+
+MStatus M3dView::viewToWorld(short x_pos, short y_pos, MPoint& worldPt, MVector& worldVector) const {
+  MPoint nearPt, farPt;
+  MStatus st = viewToWorld(x_pos, y_pos, nearPt, farPt);
+  if (!st) return st;
+  worldPt = nearPt;
+  worldVector = (farPt - nearPt).normal();
+  return MS::kSuccess;
+}
+
+MStatus M3dView::viewToWorld(short x_pos, short y_pos, MPoint& nearClipPt, MPoint& farClipPt) const {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  mqhost::ui::Projection p = v->projection();
+  if (!p.viewToWorld(x_pos, y_pos, nearClipPt, farClipPt)) return MS::kFailure;
+  return MS::kSuccess;
+}

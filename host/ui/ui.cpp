@@ -1,0 +1,216 @@
+#include "ui/ui.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cstdio>
+#include <cmath>
+
+#include "core/session.h"
+
+namespace mqhost::ui {
+
+const char* const kMainWindowName = "MayaWindow";
+const char* const kTimeSliderName = "timeControl1";
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform has no window manager to pass a window's size limits on to and
+// says so for every window with a layout; nothing is lost, so the host keeps it quiet.
+void quieterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+  if (g_previousHandler) {
+    g_previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
+// View ids are unique in the process, so a handle kept from an ended session names no
+// view of a later one.
+std::atomic<unsigned long> g_nextViewId{1};
+
+// The time slider: the playback range with a tick per frame, the highlighted range and
+// the current frame. A click or drag sets the current time.
+class TimeSlider : public QWidget {
+ public:
+  TimeSlider(Session& s, QWidget* parent) : QWidget(parent), session_(s) {
+    setObjectName(kTimeSliderName);
+    setFixedHeight(36);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(68, 68, 68));
+    const TimeState& t = session_.time();
+    const MTime::Unit u = t.uiUnit();
+    const double lo = t.minTime().as(u), hi = t.maxTime().as(u);
+    if (auto h = t.highlight()) {
+      p.fillRect(QRectF(xOf(h->first, lo, hi), 0, xOf(h->second, lo, hi) - xOf(h->first, lo, hi), height()),
+                 QColor(170, 60, 60));
+    }
+    p.setPen(QColor(190, 190, 190));
+    const double span = std::max(1.0, hi - lo);
+    const double step = span > 400 ? 50 : span > 100 ? 10 : span > 30 ? 5 : 1;
+    for (double f = std::ceil(lo / step) * step; f <= hi; f += step) {
+      const double x = xOf(f, lo, hi);
+      p.drawLine(QPointF(x, height() - 8), QPointF(x, height()));
+      p.drawText(QPointF(x + 2, height() - 10), QString::number(f));
+    }
+    const double cur = t.current().as(u);
+    if (cur >= lo && cur <= hi + 1) {
+      const double x = xOf(cur, lo, hi);
+      p.fillRect(QRectF(x, 0, std::max(2.0, xOf(cur + 1, lo, hi) - x), height()), QColor(220, 220, 220, 150));
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override { seek(e->pos().x()); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (e->buttons() & Qt::LeftButton) seek(e->pos().x());
+  }
+
+ private:
+  // Frame f's left edge; the range's frames share the width (the last one included).
+  double xOf(double f, double lo, double hi) const { return (f - lo) / (hi - lo + 1.0) * width(); }
+  void seek(int x) {
+    TimeState& t = session_.time();
+    const MTime::Unit u = t.uiUnit();
+    const double lo = t.minTime().as(u), hi = t.maxTime().as(u);
+    double f = std::floor(lo + static_cast<double>(x) / std::max(1, width()) * (hi - lo + 1.0));
+    f = std::min(hi, std::max(lo, f));
+    if (f != t.current().as(u)) t.setCurrent(MTime(f, u));
+  }
+  Session& session_;
+};
+
+}  // namespace
+
+Ui::Ui(Session& session, bool offscreen) : session_(session) {
+  static const bool quieter = [] {
+    g_previousHandler = qInstallMessageHandler(quieterQtMessages);
+    return true;
+  }();
+  (void)quieter;
+  auto* window = new QMainWindow();
+  window_ = window;
+  window->setObjectName(kMainWindowName);
+  window->setWindowTitle("mqhost");
+  window->menuBar()->setObjectName("mainMenuBar");
+  // Offscreen: laid out, sized and drawn like a shown window, but never on a screen.
+  if (offscreen) window->setAttribute(Qt::WA_DontShowOnScreen);
+
+  auto* central = new QWidget(window);
+  central->setObjectName("MainPane");
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* panes = new QWidget(central);
+  panes->setObjectName("viewPanes");
+  auto* grid = new QGridLayout(panes);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(2);
+
+  // The host's four model panels, in its four-view arrangement: top and persp above,
+  // front and side below.
+  struct PanelDef {
+    const char* name;
+    const char* label;
+    const char* camera;
+    int row, col;
+  };
+  const PanelDef panels[] = {{"modelPanel1", "Top View", "top", 0, 0},
+                             {"modelPanel2", "Front View", "front", 1, 0},
+                             {"modelPanel3", "Side View", "side", 1, 1},
+                             {"modelPanel4", "Persp View", "persp", 0, 1}};
+  for (const PanelDef& d : panels) {
+    auto v = std::make_unique<View>(*this, g_nextViewId++, d.name, d.label, d.camera, panes);
+    grid->addWidget(v->widget(), d.row, d.col);
+    views_.push_back(std::move(v));
+  }
+  grid->setRowStretch(0, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  active_ = views_.back()->id();
+
+  column->addWidget(panes, 1);
+  timeSlider_ = new TimeSlider(session_, central);
+  column->addWidget(timeSlider_);
+  window->setCentralWidget(central);
+  window->resize(1280, 900);
+  window->show();
+  if (QLayout* l = window->layout()) l->activate();
+
+  // Deferred work queued from outside any command (a click, a timer) runs when the event
+  // loop has nothing else to do.
+  idleTimer_ = new QTimer(window);
+  idleTimer_->setInterval(20);
+  QObject::connect(idleTimer_, &QTimer::timeout, [this] {
+    if (closing_ || session_.depth() != 0 || session_.idle().size() == 0) return;
+    session_.runIdle();
+    redrawAll();
+  });
+  idleTimer_->start();
+  for (auto& v : views_) v->render();
+}
+
+Ui::~Ui() {
+  closing_ = true;
+  // The widgets go first (they refer to their views), then the views.
+  delete window_.data();
+  views_.clear();
+}
+
+Ui* Ui::current() {
+  Session* s = Session::currentOrNull();
+  return s ? s->ui() : nullptr;
+}
+
+QMainWindow* Ui::mainWindow() const { return window_.data(); }
+QWidget* Ui::timeSlider() const { return timeSlider_.data(); }
+
+View* Ui::view(unsigned long id) const {
+  for (const auto& v : views_)
+    if (v->id() == id) return v.get();
+  return nullptr;
+}
+
+View* Ui::findPanel(const std::string& name) const {
+  for (const auto& v : views_)
+    if (v->panelName() == name) return v.get();
+  return nullptr;
+}
+
+View* Ui::activeView() const { return view(active_); }
+
+void Ui::setActiveView(View* v) {
+  if (v) active_ = v->id();
+}
+
+void Ui::redrawAll() {
+  if (redrawsHeld()) return;
+  for (auto& v : views_) v->render();
+}
+
+void Ui::timeChanged() {
+  if (timeSlider_) timeSlider_->update();
+  for (auto& v : views_) v->markDirty();
+  // Inside a command the redraw waits for the command to end.
+  if (session_.depth() == 0) redrawAll();
+}
+
+void Ui::beginShutdown() {
+  closing_ = true;
+  if (idleTimer_) idleTimer_->stop();
+}
+
+}  // namespace mqhost::ui

@@ -1,0 +1,81 @@
+// The host's user interface: the main window with its menu bar, the four model panels
+// and their 3-D views, and the time slider. Exists only in a session with a user
+// interface (shown, or drawn offscreen).
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/view.h"
+
+class QMainWindow;
+class QTimer;
+
+namespace mqhost {
+class Session;
+}
+
+namespace mqhost::ui {
+
+// Object names of the host's controls, as MEL and MQtUtil know them.
+extern const char* const kMainWindowName;   // "MayaWindow", $gMainWindow
+extern const char* const kTimeSliderName;   // "timeControl1", $gPlayBackSlider
+
+class Ui {
+ public:
+  // Builds the window and shows it; offscreen: laid out and drawn, never put on a screen.
+  Ui(Session& session, bool offscreen);
+  ~Ui();
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
+
+  // The user interface of the running session (null in batch mode or without a session).
+  static Ui* current();
+
+  Session& session() { return session_; }
+  QMainWindow* mainWindow() const;
+  QWidget* timeSlider() const;
+
+  const std::vector<std::unique_ptr<View>>& views() const { return views_; }
+  View* view(unsigned long id) const;
+  View* findPanel(const std::string& name) const;
+  // The view with focus: the last one clicked or made active (modelPanel4 at start).
+  View* activeView() const;
+  void setActiveView(View* view);
+
+  // The host's redraw point: every view drawn again (after each top-level command, on a
+  // time change outside a command, on refresh). Nothing while redraws are held.
+  void redrawAll();
+  void timeChanged();
+
+  // Holds the automatic redraws (playblast draws its own frames); nests.
+  class HoldRedraws {
+   public:
+    explicit HoldRedraws(Ui& ui) : ui_(ui) { ++ui_.held_; }
+    ~HoldRedraws() { --ui_.held_; }
+    HoldRedraws(const HoldRedraws&) = delete;
+    HoldRedraws& operator=(const HoldRedraws&) = delete;
+
+   private:
+    Ui& ui_;
+  };
+  bool redrawsHeld() const { return held_ > 0 || closing_; }
+
+  // The session is ending: no more redraws or idle work from the interface.
+  void beginShutdown();
+
+ private:
+  Session& session_;
+  QPointer<QMainWindow> window_;
+  QPointer<QWidget> timeSlider_;
+  QTimer* idleTimer_ = nullptr;
+  std::vector<std::unique_ptr<View>> views_;
+  unsigned long active_ = 0;
+  int held_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace mqhost::ui

@@ -1,0 +1,208 @@
+#include "ui/view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+#include "core/session.h"
+#include "scene/access.h"
+#include "scene/scene.h"
+#include "ui/ui.h"
+#include "ui/view_drawing.h"
+
+namespace mqhost::ui {
+
+namespace {
+// A flat grey like the host's default background, and its ground grid: a line every unit
+// from -12 to 12 on the XZ plane, the two axes darker.
+const QRgb kBackground = qRgb(161, 161, 161);
+const QRgb kGridLine = qRgb(118, 118, 118);
+const QRgb kGridAxis = qRgb(40, 40, 40);
+const int kGridHalf = 12;
+
+std::string transformNameOf(const scene::Node& shape) {
+  if (shape.parent && !shape.parent->isWorld()) return shape.parent->name;
+  return shape.name;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// ViewWidget
+
+ViewWidget::ViewWidget(View& view, QWidget* parent) : QWidget(parent), view_(view) {
+  setObjectName(QString::fromStdString(view.panelName()));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(16, 16);
+}
+
+void ViewWidget::paintEvent(QPaintEvent*) {
+  if (view_.dirty() || view_.image().size() != size()) view_.render();
+  QPainter p(this);
+  p.drawImage(0, 0, view_.image());
+}
+
+void ViewWidget::resizeEvent(QResizeEvent* event) {
+  view_.markDirty();
+  QWidget::resizeEvent(event);
+}
+
+void ViewWidget::mousePressEvent(QMouseEvent* event) {
+  view_.ui().setActiveView(&view_);
+  QWidget::mousePressEvent(event);
+}
+
+void ViewWidget::focusInEvent(QFocusEvent* event) {
+  view_.ui().setActiveView(&view_);
+  QWidget::focusInEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// View
+
+View::View(Ui& ui, unsigned long id, std::string panelName, std::string label, std::string camera, QWidget* parent)
+    : ui_(ui), id_(id), panel_(std::move(panelName)), label_(std::move(label)), startupCamera_(camera),
+      cameraName_(std::move(camera)) {
+  widget_ = new ViewWidget(*this, parent);
+}
+
+View::~View() { delete widget_.data(); }
+
+Session& View::session() { return ui_.session(); }
+
+scene::NodePtr View::camera() {
+  if (camera_ && camera_->inScene) {
+    cameraName_ = transformNameOf(*camera_);
+    return camera_;
+  }
+  camera_.reset();
+  scene::Scene& sc = session().scene();
+  for (const std::string& name : {cameraName_, startupCamera_}) {
+    if (name.empty()) continue;
+    scene::NodePtr n = sc.find(name);
+    if (scene::Node* shape = cameraShapeOf(n.get())) {
+      camera_ = shape->shared_from_this();
+      cameraName_ = transformNameOf(*shape);
+      return camera_;
+    }
+  }
+  return nullptr;
+}
+
+MDagPath View::cameraPath() {
+  scene::NodePtr c = camera();
+  return c ? scene::PathAccess::make(c) : MDagPath();
+}
+
+std::string View::cameraName() {
+  return camera() ? cameraName_ : std::string();
+}
+
+bool View::lookThrough(scene::Node* node) {
+  scene::Node* shape = cameraShapeOf(node);
+  if (!shape || !shape->inScene) return false;
+  camera_ = shape->shared_from_this();
+  cameraName_ = transformNameOf(*shape);
+  dirty_ = true;
+  return true;
+}
+
+int View::portWidth() const {
+  if (renderSize_) return renderSize_->width();
+  return widget_ ? widget_->width() : 0;
+}
+
+int View::portHeight() const {
+  if (renderSize_) return renderSize_->height();
+  return widget_ ? widget_->height() : 0;
+}
+
+Projection View::projection() {
+  scene::NodePtr c = camera();
+  CameraState state;
+  if (!c || !readCamera(*c, state)) return Projection();
+  return Projection(state, portWidth(), portHeight());
+}
+
+void View::draw(QImage& target, bool ornaments) {
+  target.fill(kBackground);
+  Projection proj = projection();
+  if (proj.isValid()) {
+    const int h = target.height();
+    QPainter p(&target);
+    if (!proj.camera().ortho) {
+      auto line = [&](const MPoint& a, const MPoint& b, QRgb colour) {
+        QPointF va, vb;
+        if (!proj.projectSegment(a, b, va, vb)) return;
+        p.setPen(QPen(QColor(colour), 1.0));
+        p.drawLine(Projection::toImage(va.x(), va.y(), h), Projection::toImage(vb.x(), vb.y(), h));
+      };
+      for (int i = -kGridHalf; i <= kGridHalf; ++i) {
+        if (i == 0) continue;
+        line(MPoint(i, 0, -kGridHalf), MPoint(i, 0, kGridHalf), kGridLine);
+        line(MPoint(-kGridHalf, 0, i), MPoint(kGridHalf, 0, i), kGridLine);
+      }
+      line(MPoint(0, 0, -kGridHalf), MPoint(0, 0, kGridHalf), kGridAxis);
+      line(MPoint(-kGridHalf, 0, 0), MPoint(kGridHalf, 0, 0), kGridAxis);
+    }
+    if (ornaments) {
+      // The view axis in the bottom-left corner: where the world axes point on screen.
+      const QPointF origin(30.0, h - 30.0);
+      const MMatrix& toCamera = proj.worldToCamera();
+      const struct {
+        MVector axis;
+        QRgb colour;
+      } axes[] = {{MVector(1, 0, 0), qRgb(220, 40, 40)}, {MVector(0, 1, 0), qRgb(40, 200, 40)},
+                  {MVector(0, 0, 1), qRgb(40, 80, 230)}};
+      for (const auto& a : axes) {
+        MVector v = a.axis * toCamera;
+        p.setPen(QPen(QColor(a.colour), 2.0));
+        p.drawLine(origin, origin + QPointF(v.x * 20.0, -v.y * 20.0));
+      }
+    }
+    p.end();
+  }
+  drawPluginNodes(*this, target);
+}
+
+void View::render() {
+  const int w = portWidth(), h = portHeight();
+  dirty_ = false;
+  if (w <= 0 || h <= 0) {
+    image_ = QImage();
+    return;
+  }
+  if (image_.size() != QSize(w, h)) image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  draw(image_, true);
+  ++renders_;
+  if (widget_ && widget_->isVisible()) widget_->update();
+}
+
+QImage View::renderAt(int width, int height, bool ornaments) {
+  QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+  renderSize_ = QSize(width, height);
+  draw(out, ornaments);
+  renderSize_.reset();
+  return out;
+}
+
+void View::scheduleRefresh() {
+  dirty_ = true;
+  if (scheduled_ || !widget_) return;
+  scheduled_ = true;
+  QTimer::singleShot(0, widget_.data(), [this] {
+    scheduled_ = false;
+    if (dirty_ && !ui_.redrawsHeld()) render();
+  });
+}
+
+M3dView View::handle() const { return ViewAccess::make(id_); }
+
+View* ViewAccess::of(const M3dView& v) {
+  Ui* ui = Ui::current();
+  return ui && v.view_ ? ui->view(v.view_) : nullptr;
+}
+
+}  // namespace mqhost::ui

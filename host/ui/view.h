@@ -1,0 +1,115 @@
+// One 3-D view of the user interface: a model panel looking through a camera, drawn in
+// software into an image the size of its port, shown by a widget.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+
+#include "scene/model.h"
+#include "ui/projection.h"
+
+namespace mqhost {
+class Session;
+}
+
+namespace mqhost::ui {
+
+class Ui;
+class View;
+
+// The widget that shows a view's image; its size is the view's port.
+class ViewWidget : public QWidget {
+ public:
+  ViewWidget(View& view, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  View& view_;
+};
+
+class View {
+ public:
+  View(Ui& ui, unsigned long id, std::string panelName, std::string label, std::string camera, QWidget* parent);
+  ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  unsigned long id() const { return id_; }
+  const std::string& panelName() const { return panel_; }
+  const std::string& label() const { return label_; }
+  Ui& ui() { return ui_; }
+  Session& session();
+
+  // The camera shape the view looks through. When that camera has left the scene (a new
+  // or opened scene makes the start-up cameras again), the view finds a camera by the
+  // transform's name, else its start-up camera; null when there is none.
+  scene::NodePtr camera();
+  MDagPath cameraPath();        // the camera shape's path (invalid without a camera)
+  std::string cameraName();     // the camera transform's name ("" without a camera)
+  // Looks through a camera given by its shape or transform; false for any other node.
+  bool lookThrough(scene::Node* node);
+
+  // The port: the widget's size, or the size a render at another size asked for.
+  int portWidth() const;
+  int portHeight() const;
+  // The projection of the view's camera onto its port (invalid without a camera).
+  Projection projection();
+
+  // Draws the view into its image at the port size (background, grid, ornaments, then
+  // the plug-in nodes) and asks a shown widget to repaint.
+  void render();
+  // Draws the view at another size (playblast), the port answering that size meanwhile.
+  QImage renderAt(int width, int height, bool ornaments);
+  const QImage& image() const { return image_; }
+  // How many times render() has drawn the view (the host's redraw points can be seen).
+  unsigned long renderCount() const { return renders_; }
+  bool dirty() const { return dirty_; }
+  void markDirty() { dirty_ = true; }
+  // Redraws at the next turn of the event loop (or the next redraw point).
+  void scheduleRefresh();
+
+  ViewWidget* widget() const { return widget_.data(); }
+  // The M3dView handle of this view.
+  M3dView handle() const;
+
+ private:
+  void draw(QImage& target, bool ornaments);
+
+  Ui& ui_;
+  unsigned long id_;
+  std::string panel_, label_;
+  std::string startupCamera_;   // the transform name the panel starts with
+  std::string cameraName_;      // the transform name last seen
+  scene::NodePtr camera_;       // the camera shape
+  QPointer<ViewWidget> widget_;
+  QImage image_;
+  std::optional<QSize> renderSize_;
+  bool dirty_ = true;
+  bool scheduled_ = false;
+  unsigned long renders_ = 0;
+};
+
+struct ViewAccess {
+  static M3dView make(unsigned long id) {
+    M3dView v;
+    v.view_ = id;
+    return v;
+  }
+  static unsigned long id(const M3dView& v) { return v.view_; }
+  // The view of a handle in the running session (null if none).
+  static View* of(const M3dView& v);
+};
+
+}  // namespace mqhost::ui
