@@ -4,11 +4,20 @@
 // a refusal leaves the output as it was; an image it gives back encodes and decodes again
 // to the same pixels.
 //
+// The check a scene load runs on every frame (CheckPng, a windowed inflate that makes no
+// pixels) must agree: it never passes what the decoder refuses, and where it refuses
+// what the decoder takes, zlib's inflate refuses the pixel data too (libdeflate, which
+// the decoder uses, also takes distance codes the format rules out).
+//
 // Every input is decoded twice: as it is, and with each chunk's CRC recomputed, so that
 // mutations inside chunks reach the code behind the CRC checks instead of stopping there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -52,6 +61,37 @@ QByteArray WithRightCrcs(QByteArray png) {
   return png;
 }
 
+uint32_t GetU32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// True if zlib's inflate takes the IDAT data as the rows of the header's image.
+bool ZlibTakesPixelData(const QByteArray& png) {
+  const auto* p = reinterpret_cast<const uint8_t*>(png.constData());
+  const size_t size = static_cast<size_t>(png.size());
+  if (size < 33) return false;
+  const uint64_t rows = (uint64_t{GetU32(p + 16)} * 4 + 1) * GetU32(p + 20);
+  if (rows > (uint64_t{8192} * 4 + 1) * 8192) return false;
+  QByteArray z;
+  for (size_t pos = 8; pos + 12 <= size;) {
+    const uint32_t length = GetU32(p + pos);
+    if (length > size - pos - 12) break;
+    if (std::memcmp(p + pos + 4, "IDAT", 4) == 0)
+      z.append(reinterpret_cast<const char*>(p + pos + 8), static_cast<int>(length));
+    pos += 12 + length;
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(rows) + 1);
+  uLongf n = static_cast<uLongf>(out.size());
+  return uncompress(out.data(), &n, reinterpret_cast<const Bytef*>(z.constData()),
+                    static_cast<uLong>(z.size())) == Z_OK &&
+         n == rows;
+}
+
+void SameVerdict(bool decoded, bool checked, const QByteArray& png) {
+  if (checked && !decoded) std::abort();
+  if (decoded && !checked && ZlibTakesPixelData(png)) std::abort();
+}
+
 void CheckDecoded(const QImage& image, int width, int height) {
   if (image.isNull() || image.format() != QImage::Format_RGBA8888) std::abort();
   if (width > 0 && (image.width() != width || image.height() != height)) std::abort();
@@ -63,13 +103,17 @@ void CheckDecoded(const QImage& image, int width, int height) {
 void Decode(const QByteArray& png) {
   const QImage untouched(2, 2, QImage::Format_RGBA8888);
   QImage frame = untouched;
-  if (mq::DecodePng(png, frame)) CheckDecoded(frame, 1024, 1024);
+  const bool decoded = mq::DecodePng(png, frame);
+  SameVerdict(decoded, mq::CheckPng(png), png);
+  if (decoded) CheckDecoded(frame, 1024, 1024);
   else if (frame.constBits() != untouched.constBits()) std::abort();
 
   // Any size is capped by the decoder at 8192 x 8192; only small images are encoded
   // again, to keep runs quick.
   QImage any = untouched;
-  if (mq::DecodePng(png, any, 0, 0)) {
+  const bool decodedAny = mq::DecodePng(png, any, 0, 0);
+  SameVerdict(decodedAny, mq::CheckPng(png, 0, 0), png);
+  if (decodedAny) {
     if (any.isNull() || any.format() != QImage::Format_RGBA8888) std::abort();
     if (qint64(any.width()) * any.height() <= 512 * 512) CheckDecoded(any, 0, 0);
   } else if (any.constBits() != untouched.constBits()) {
