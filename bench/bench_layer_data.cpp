@@ -3,7 +3,8 @@
 // the same run. Prints the single-thread speed-up (targets: 4x for saving, 1.5x for
 // opening), the scaling over the worker threads (target: at least 0.7 x threads) and the
 // peak memory while opening the byte form from a file (target: the file size plus a few
-// frames per worker thread; the check of one PNG needs two canvases).
+// frames per worker thread; checking a PNG inflates it through a window of a few hundred
+// KiB and makes no canvas).
 //
 // The figures cover the data format's side only: saving writes into a stream that counts
 // the bytes and drops them, opening reads from a string stream (the memory figure reads a
@@ -361,7 +362,8 @@ int main(int argc, char** argv) {
   if (peak < 0) {
     std::printf("peak memory while opening: not measured (no /proc/self/clear_refs here?)\n");
   } else {
-    // A canvas is 4 MiB; checking a frame's PNG needs two (the decoded rows and the image).
+    // A canvas is 4 MiB: the figure says how many frames' worth each worker holds beyond
+    // the file (the loaded frames stay as their PNG bytes until shown).
     const double perThread = (peak - bytes.size() / 1024.0) / 4096.0 / Cores();
     std::printf("peak memory while opening the byte form: %ld KiB above the start; file %zu KiB, "
                 "the rest %.1f canvases per worker thread (target: a few)\n",
