@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <maya/MCallbackIdArray.h>
+#include <maya/MDrawRegistry.h>
 #include <maya/MEventMessage.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
@@ -24,6 +25,7 @@
 #include "data/base_node_layer_data.h"
 #include "prefs/preferences.h"
 #include "viewport/base_node.h"
+#include "viewport/base_node_draw_override.h"
 
 namespace mq {
 
@@ -53,6 +55,7 @@ struct PluginState {
   std::vector<std::string> commands;
   bool dataRegistered = false;
   bool nodeRegistered = false;
+  bool drawOverrideRegistered = false;
 };
 PluginState g_state;
 
@@ -189,7 +192,14 @@ MStatus registerAll(MFnPlugin& fn) {
     return st;
   }
   g_state.nodeRegistered = true;
-  // The Viewport 2.0 draw override joins here, with the display.
+
+  st = MHWRender::MDrawRegistry::registerDrawOverrideCreator(BaseNode::kClassification, BaseNode::kRegistrantId,
+                                                              BaseNodeDrawOverride::creator);
+  if (!st) {
+    showError("Failed to register draw node override");
+    return st;
+  }
+  g_state.drawOverrideRegistered = true;
   return MS::kSuccess;
 }
 
@@ -228,6 +238,9 @@ void rollBack(MFnPlugin& fn) {
   MMessage::removeCallbacks(g_state.callbacks);
   g_state.callbacks.clear();
   killPlaybackJob();
+  if (g_state.drawOverrideRegistered &&
+      MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(BaseNode::kClassification, BaseNode::kRegistrantId))
+    g_state.drawOverrideRegistered = false;
   if (g_state.nodeRegistered && fn.deregisterNode(BaseNode::kId)) forgetNodeType();
   // The node type's initialisation may have made the overlay even if registering failed.
   if (g_state.interactive && uiLinks().deleteTimelineOverlay) uiLinks().deleteTimelineOverlay();
@@ -259,6 +272,7 @@ MStatus initialize(MObject plugin) {
     return status;
   }
   g_state = PluginState();
+  BaseNodeDrawOverride::resetTextureNames();
   g_state.interactive = !isBatchMode();
   g_state.preferencesPath = PreferencesPath();
   if (!g_state.preferencesPath.isEmpty()) LoadPreferences(prefs(), g_state.preferencesPath);
@@ -288,7 +302,15 @@ MStatus uninitialize(MObject plugin) {
     showError(MString("Failed to uninitialize plugin: ") + status.errorString());
     return status;
   }
-  // The Viewport 2.0 draw override leaves here, first, once the display registers it.
+  if (g_state.drawOverrideRegistered) {
+    status = MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(BaseNode::kClassification,
+                                                                     BaseNode::kRegistrantId);
+    if (!status) {
+      showError("Failed to deregister base node draw override");
+      return status;
+    }
+    g_state.drawOverrideRegistered = false;
+  }
   if (g_state.nodeRegistered) {
     status = fn.deregisterNode(BaseNode::kId);
     if (!status) {

@@ -10,6 +10,15 @@
 
 namespace mq {
 
+QString cameraKey(const MDagPath& cameraPath) {
+  MStatus st;
+  MObject transform = cameraPath.transform(&st);
+  if (!st) return QString();
+  MFnDependencyNode fn(transform, &st);
+  if (!st) return QString();
+  return MQtUtil::toQString(fn.name());
+}
+
 // Without views there is no active camera; the view-based answer comes with the views.
 QString activeCameraName() { return QString(); }
 
@@ -18,12 +27,8 @@ void allCameraNames(QStringList& names) {
   for (MItDependencyNodes it(MFn::kCamera); !it.isDone(); it.next()) {
     MDagPath path;
     if (!MDagPath::getAPathTo(it.thisNode(), path)) continue;
-    MStatus st;
-    MObject transform = path.transform(&st);
-    if (!st) continue;
-    MFnDependencyNode fn(transform, &st);
-    if (!st) continue;
-    names.append(MQtUtil::toQString(fn.name()));
+    const QString key = cameraKey(path);
+    if (!key.isEmpty()) names.append(key);
   }
 }
 

@@ -7,8 +7,13 @@
 
 #include <maya/MObject.h>
 
+class MDagPath;
+
 namespace mq {
 
+// The camera key of a camera path: the name of its transform (for a camera shape, the
+// shape's parent); empty when the path has none.
+QString cameraKey(const MDagPath& cameraPath);
 // True if `name` is one of the scene's camera transform names (case-sensitive).
 bool cameraExists(const QString& name);
 // The camera transform of the active 3-D view; empty without an active view or camera.

@@ -3,6 +3,7 @@
 #include <maya/MCommonRenderSettingsData.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnCamera.h>
+#include <maya/MFrameContext.h>
 #include <maya/MMatrix.h>
 #include <maya/MRenderUtil.h>
 #include <maya/MSpace.h>
@@ -47,6 +48,15 @@ bool BaseNode::panReferencePoint(const MDagPath& cameraPath, MPoint& point) {
             cameraPath.inclusiveMatrix();
   }
   return true;
+}
+
+void BaseNode::updatePanOffset(const MDagPath& cameraPath, const MHWRender::MFrameContext& frame) {
+  MPoint reference;
+  if (!panReferencePoint(cameraPath, reference)) return;
+  double x = mapping_.imageCentre.x;
+  double y = mapping_.imageCentre.y;
+  frame.worldToViewport(reference, x, y);
+  panTo(mapping_, x, y);
 }
 
 QPoint BaseNode::viewToImage(const QPoint& viewPoint) const {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <maya/MPxData.h>
+#include <maya/MPxDrawOverride.h>
 #include <maya/MPxNode.h>
 #include <maya/MTime.h>
 
@@ -25,8 +26,10 @@
 #include "model/layer.h"
 #include "prefs/preferences.h"
 #include "scene/scene.h"
+#include "ui/vp2.h"
 #include "support/host_fixture.h"
 #include "viewport/base_node.h"
+#include "viewport/base_node_draw_override.h"
 
 namespace {
 
@@ -70,6 +73,12 @@ class LifecycleTest : public mqtest::HostTest {
     node->addFrame(kCam, MTime(1, MTime::uiUnit()));
     node->addFrame(kCam, MTime(10, MTime::uiUnit()));
     return node;
+  }
+  // The override the host makes for a node (as a view would at its first draw).
+  mq::BaseNodeDrawOverride* drawOverrideOf(const std::string& name) {
+    mqhost::scene::NodePtr node = session->scene().find(name);
+    if (!node) return nullptr;
+    return dynamic_cast<mq::BaseNodeDrawOverride*>(mqhost::ui::vp2(*session).overrideFor(*node));
   }
   // What the host says when a plug-in leaves something behind at unload.
   std::vector<std::string> leftovers() {
@@ -163,6 +172,7 @@ struct ClashCase {
   const char* probeNode;
   int probeNodeId;
   const char* message;
+  const char* probeDrawRegistrant = nullptr;  // for the plug-in's draw classification
 };
 void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
 
@@ -175,6 +185,7 @@ const ClashCase kClashes[] = {
     {"DataTypeId", nullptr, "mqProbeData", 0x11a887, nullptr, 0, "Could not register 'kwLayerData"},
     {"NodeTypeName", nullptr, nullptr, 0, "kwMarquill", 0x7002, "Failed to register base node"},
     {"NodeTypeId", nullptr, nullptr, 0, "mqProbeNode", 0x11a886, "Failed to register base node"},
+    {"DrawOverride", nullptr, nullptr, 0, nullptr, 0, "Failed to register draw node override", "kwMarquillPlugin"},
 };
 
 class ClashTest : public LifecycleTest, public ::testing::WithParamInterface<ClashCase> {
@@ -196,6 +207,10 @@ class ClashTest : public LifecycleTest, public ::testing::WithParamInterface<Cla
       ok(std::string("optionVar -sv mqProbeNode ") + c.probeNode);
       ok("optionVar -iv mqProbeNodeId " + std::to_string(c.probeNodeId));
     }
+    if (c.probeDrawRegistrant) {
+      ok("optionVar -sv mqProbeDrawClassification \"drawdb/geometry/kwMarquill\"");
+      ok(std::string("optionVar -sv mqProbeDrawRegistrant ") + c.probeDrawRegistrant);
+    }
     ASSERT_TRUE(loadProbe()) << sink.transcript();
     sink.clear();
   }
@@ -207,13 +222,17 @@ TEST_P(ClashTest, StopsTheLoadAndLeavesThePlugInLoadableOnceTheClashIsGone) {
   EXPECT_TRUE(contains(errors(), c.message)) << sink.transcript();
   EXPECT_EQ(session->plugins().find("marquill2"), nullptr);
   EXPECT_TRUE(jobs().empty());
+  if (!c.probeNode) {
+    EXPECT_EQ(session->scene().findType("kwMarquill"), nullptr);
+  }
 
   ASSERT_TRUE(run("unloadPlugin name_probe").status) << sink.transcript();
   sink.clear();
   ASSERT_TRUE(loadPlugin()) << sink.transcript();
   EXPECT_TRUE(errors().empty()) << sink.transcript();
-  ok("createNode kwMarquill");
+  const std::string shape = ok("createNode kwMarquill").asString();
   EXPECT_NE(mq::findMasterNode(), nullptr);
+  EXPECT_NE(drawOverrideOf(shape), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClashTest, ::testing::ValuesIn(kClashes),
@@ -241,6 +260,62 @@ TEST_F(LifecycleTest, FailedLoadTakesBackItsRegistrationsItself) {
   EXPECT_EQ(session->scene().findDataType("kwLayerData"), nullptr);
   EXPECT_TRUE(jobs().empty());
   EXPECT_EQ(session->callbacks().removeOwnedBy(record.get()), 0u);
+}
+
+// The node type was registered when the draw override failed: the plug-in itself takes
+// it back, before the host would.
+TEST_F(LifecycleTest, FailedDrawOverrideRegistrationTakesBackTheNodeTypeItself) {
+  ok("optionVar -sv mqProbeDrawClassification \"drawdb/geometry/kwMarquill\"");
+  ok("optionVar -sv mqProbeDrawRegistrant kwMarquillPlugin");
+  ASSERT_TRUE(loadProbe()) << sink.transcript();
+
+  auto record = std::make_shared<mqhost::PluginRecord>();
+  record->name = "marquill2";
+  MObject plugin = mqhost::ObjectAccess::make(record);
+  MStatus status;
+  {
+    mqhost::PluginManager::ActiveScope scope(session->plugins(), record.get());
+    record->initializing = true;
+    status = mq::initialize(plugin);
+    record->initializing = false;
+  }
+  EXPECT_FALSE(status);
+  EXPECT_TRUE(contains(errors(), "Failed to register draw node override")) << sink.transcript();
+  EXPECT_EQ(session->scene().findType("kwMarquill"), nullptr);
+  EXPECT_EQ(session->scene().findDataType("kwLayerData"), nullptr);
+  EXPECT_TRUE(session->commands().ownedBy(record.get()).empty());
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_EQ(session->callbacks().removeOwnedBy(record.get()), 0u);
+  // The probe's own registration is untouched: it still deregisters cleanly.
+  sink.clear();
+  ASSERT_TRUE(run("unloadPlugin name_probe").status) << sink.transcript();
+  EXPECT_TRUE(leftovers().empty()) << sink.transcript();
+}
+
+// ---- Draw override ------------------------------------------------------------------------
+
+// Registering the override is not a user interface step: batch mode has it too, although
+// without views nothing is drawn. Each node gets its own override with its own texture
+// name; the names count from 0 again at every load.
+TEST_F(LifecycleTest, DrawOverrideIsRegisteredInBatchModeWithATextureNamePerNode) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(loadPlugin()) << sink.transcript();
+    const std::string first = ok("createNode kwMarquill").asString();
+    const std::string second = ok("createNode kwMarquill").asString();
+    mq::BaseNodeDrawOverride* a = drawOverrideOf(first);
+    mq::BaseNodeDrawOverride* b = drawOverrideOf(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->textureName(), MString("mqpVP2Texture0"));
+    EXPECT_EQ(b->textureName(), MString("mqpVP2Texture1"));
+    EXPECT_EQ(a->supportedDrawAPIs(), MHWRender::kAllDevices);
+    EXPECT_TRUE(a->hasUIDrawables());
+    ASSERT_TRUE(unloadPlugin()) << sink.transcript();
+    EXPECT_EQ(mqhost::ui::vp2(*session).overrideCount(), 0u);
+  }
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
+  EXPECT_TRUE(leftovers().empty()) << sink.transcript();
 }
 
 // ---- Interactive sessions --------------------------------------------------------------

@@ -4,7 +4,10 @@
 //   mqProbeCommand                 command; each call says "mqProbe: <arguments>"
 //   mqProbeData, mqProbeDataId     plug-in data type
 //   mqProbeNode, mqProbeNodeId     dependency node type
+//   mqProbeDrawClassification, mqProbeDrawRegistrant
+//                                  draw override creator (it makes no override)
 #include <maya/MArgList.h>
+#include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
@@ -14,7 +17,7 @@
 
 namespace {
 
-MString g_command, g_data, g_node;
+MString g_command, g_data, g_node, g_drawClassification, g_drawRegistrant;
 unsigned int g_dataId = 0, g_nodeId = 0;
 
 class ProbeCommand : public MPxCommand {
@@ -42,6 +45,8 @@ class ProbeNode : public MPxNode {
   static MStatus initialize() { return MS::kSuccess; }
 };
 
+MHWRender::MPxDrawOverride* noOverride(const MObject&) { return nullptr; }
+
 bool wanted(const char* var, MString& name) {
   bool exists = false;
   name = MGlobal::optionVarStringValue(var, &exists);
@@ -62,11 +67,16 @@ PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     g_nodeId = static_cast<unsigned int>(MGlobal::optionVarIntValue("mqProbeNodeId"));
     if (!(st = fn.registerNode(g_node, MTypeId(g_nodeId), ProbeNode::creator, ProbeNode::initialize))) return st;
   }
+  if (wanted("mqProbeDrawClassification", g_drawClassification) && wanted("mqProbeDrawRegistrant", g_drawRegistrant) &&
+      !(st = MHWRender::MDrawRegistry::registerDrawOverrideCreator(g_drawClassification, g_drawRegistrant, noOverride)))
+    return st;
   return MS::kSuccess;
 }
 
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
   MFnPlugin fn(obj);
+  if (g_drawRegistrant.length() > 0)
+    MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(g_drawClassification, g_drawRegistrant);
   if (g_node.length() > 0) fn.deregisterNode(MTypeId(g_nodeId));
   if (g_data.length() > 0) fn.deregisterData(MTypeId(g_dataId));
   if (g_command.length() > 0) fn.deregisterCommand(g_command);

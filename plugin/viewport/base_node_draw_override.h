@@ -1,0 +1,69 @@
+// How a scene node shows in a Viewport 2.0 view: the composed image of the camera the
+// view looks through, as a screen-aligned textured square placed by the node's camera
+// mapping and faded by its "opacity", plus the transform context's selection outline on
+// the camera it belongs to. Everything is a 2-D UI drawable; the override has no geometry.
+#pragma once
+
+#include <maya/MBoundingBox.h>
+#include <maya/MDagPath.h>
+#include <maya/MObject.h>
+#include <maya/MPoint.h>
+#include <maya/MPxDrawOverride.h>
+#include <maya/MString.h>
+#include <maya/MUserData.h>
+
+class QImage;
+
+namespace MHWRender {
+class MFrameContext;
+class MTexture;
+class MUIDrawManager;
+}  // namespace MHWRender
+
+namespace mq {
+
+// What one preparation found for the draw that follows it. Kept by the host between
+// preparations and refilled each time.
+class BaseNodeUserData : public MUserData {
+ public:
+  BaseNodeUserData();
+  ~BaseNodeUserData() override;
+
+  // The composed image, owned by the layer model; valid until the model changes, which
+  // cannot happen between a preparation and its draw (both run inside one redraw).
+  QImage* image = nullptr;
+  float opacity = 1.0f;
+  MPoint centre;           // view pixels
+  float halfSize = 1.0f;   // half the square's side, view pixels
+  bool showQuad = false;
+  MPoint corners[4];
+};
+
+class BaseNodeDrawOverride : public MHWRender::MPxDrawOverride {
+ public:
+  static MHWRender::MPxDrawOverride* creator(const MObject& object);
+  // Texture names count from 0 again: called when the plug-in loads.
+  static void resetTextureNames();
+  static const char* const kTexturePrefix;  // "mqpVP2Texture"
+
+  ~BaseNodeDrawOverride() override;
+
+  MHWRender::DrawAPI supportedDrawAPIs() const override;
+  bool hasUIDrawables() const override;
+  bool isBounded(const MDagPath& objPath, const MDagPath& cameraPath) const override;
+  MBoundingBox boundingBox(const MDagPath& objPath, const MDagPath& cameraPath) const override;
+  MUserData* prepareForDraw(const MDagPath& objPath, const MDagPath& cameraPath,
+                            const MHWRender::MFrameContext& frameContext, MUserData* oldData) override;
+  void addUIDrawables(const MDagPath& objPath, MHWRender::MUIDrawManager& drawManager,
+                      const MHWRender::MFrameContext& frameContext, const MUserData* data) override;
+
+  const MString& textureName() const { return textureName_; }
+
+ private:
+  explicit BaseNodeDrawOverride(const MObject& object);
+
+  MHWRender::MTexture* texture_ = nullptr;  // acquired at the first draw with an image
+  MString textureName_;
+};
+
+}  // namespace mq
