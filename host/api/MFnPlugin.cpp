@@ -102,7 +102,38 @@ MStatus MFnPlugin::deregisterCommand(const MString& commandName) {
   PluginRecord* p = record(object_);
   if (!s || !p) return MS::kInvalidParameter;
   const mqhost::CommandEntry* e = s->commands().find(str(commandName));
-  if (!e || e->owner != p) return MS::kFailure;
+  // A context command goes with its contexts (deregisterContextCommand).
+  if (!e || e->owner != p || s->tools().isContextCommand(str(commandName))) return MS::kFailure;
   s->commands().remove(str(commandName));
   return MS::kSuccess;
+}
+
+MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFunction creatorFunction) {
+  Session* s = Session::currentOrNull();
+  PluginRecord* p = record(object_);
+  if (!s || !p || !creatorFunction || commandName.length() == 0) return MS::kInvalidParameter;
+  return s->tools().registerCommand(str(commandName), creatorFunction, p);
+}
+
+MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFunction creatorFunction,
+                                          const MString& toolCmdName, MCreatorFunction toolCmdCreator,
+                                          MCreateSyntaxFunction) {
+  if (toolCmdName.length() == 0 && !toolCmdCreator) return registerContextCommand(commandName, creatorFunction);
+  if (Session* s = Session::currentOrNull())
+    s->messages().error("Tool command \"" + str(toolCmdName) + "\" of \"" + str(commandName) +
+                        "\": this host has no tool commands");
+  return MS::kNotImplemented;
+}
+
+MStatus MFnPlugin::deregisterContextCommand(const MString& commandName) {
+  Session* s = Session::currentOrNull();
+  PluginRecord* p = record(object_);
+  if (!s || !p) return MS::kInvalidParameter;
+  return s->tools().deregisterCommand(str(commandName), p);
+}
+
+MStatus MFnPlugin::deregisterContextCommand(const MString& commandName, const MString& toolCmdName) {
+  // No tool command can have been registered with it.
+  if (toolCmdName.length() != 0) return MS::kNotFound;
+  return deregisterContextCommand(commandName);
 }

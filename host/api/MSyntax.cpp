@@ -7,9 +7,10 @@ MSyntax::MSyntax(const MSyntax&) = default;
 MSyntax& MSyntax::operator=(const MSyntax&) = default;
 MSyntax::~MSyntax() = default;
 
-// Copies share their data until one of them changes it.
+// Copies share their data until one of them changes it (unless they are handles onto
+// one definition).
 void MSyntax::detach() {
-  if (d.use_count() > 1) d = std::make_shared<Data>(*d);
+  if (d.use_count() > 1 && !d->shared) d = std::make_shared<Data>(*d);
 }
 
 const MSyntax::Data::Flag* MSyntax::Data::find(const std::string& name) const {

@@ -35,6 +35,8 @@ struct MSyntax::Data {
   bool useSelection = false;
   bool canQuery = false;
   bool canEdit = false;
+  // A handle onto one definition that every copy extends (MPxContextCommand::syntax).
+  bool shared = false;
 
   const Flag* find(const std::string& name) const;
 };
@@ -69,6 +71,15 @@ struct ResultAccess {
 
 struct SyntaxAccess {
   static const MSyntax::Data& data(const MSyntax& s);
+  // From now on s and its copies change one definition instead of copying it on write.
+  static void share(MSyntax& s) { s.d->shared = true; }
+  // A copy of its own, no longer shared.
+  static MSyntax frozen(const MSyntax& s) {
+    MSyntax out;
+    out.d = std::make_shared<MSyntax::Data>(*s.d);
+    out.d->shared = false;
+    return out;
+  }
 };
 
 struct ParserAccess {

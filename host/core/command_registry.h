@@ -46,6 +46,9 @@ struct CommandEntry {
   CommandCreator creator = nullptr;
   SyntaxCreator syntaxFn = nullptr;
   PluginRecord* owner = nullptr;
+  // A built-in body that parses the arguments itself (a context command, whose syntax
+  // depends on the plug-in): it gets an empty database.
+  bool parsesOwnArguments = false;
   bool isBuiltin() const { return static_cast<bool>(builtin); }
 };
 

@@ -170,6 +170,8 @@ bool PluginManager::unload(const std::string& name) {
   }
   // Queued instances of the plug-in's commands cannot outlive its code.
   session_.flushUndo();
+  // Its tool is switched off while the plug-in is still whole.
+  session_.tools().releaseCurrentOwnedBy(p);
   std::shared_ptr<PluginRecord> keep;
   for (const auto& sp : plugins_)
     if (sp.get() == p) keep = sp;
@@ -210,6 +212,8 @@ void PluginManager::unloadAll() {
 }
 
 void PluginManager::dropRegistrations(PluginRecord& p, bool warn) {
+  // Contexts first: switching a tool off may still reach the plug-in's nodes and commands.
+  session_.tools().dropOwnedBy(&p, warn);
   // Draw overrides and textures are the plug-in's objects: gone before its code is.
   session_.vp2().dropOwnedBy(&p, warn);
   for (const std::string& cmd : session_.commands().ownedBy(&p)) {

@@ -89,6 +89,7 @@ Session::Session(SessionOptions options)
   time_.reset();
   time_.setListener([this](TimeState::Change c) { onTimeChange(c); });
   scriptJobs_ = std::make_unique<ScriptJobs>(*this);
+  tools_ = std::make_unique<ToolContexts>(*this);
   plugins_ = std::make_unique<PluginManager>(*this);
   interp_ = std::make_unique<mel::Interpreter>(*this);
   scene_ = std::make_unique<scene::Scene>(*this);
@@ -124,6 +125,7 @@ void Session::registerBuiltins() {
   registerUndoBuiltins(*this);
   registerTimeBuiltins(*this);
   registerScriptBuiltins(*this);
+  registerToolBuiltins(*this);
   registerSceneBuiltins(*this);
   registerUiBuiltins(*this);
 }
@@ -293,6 +295,12 @@ mel::Value Session::runCommand(mel::Interpreter& interp, const std::string& name
   const CommandEntry* e = commands_.find(name);
   if (!e) interp.raise("Cannot find procedure \"" + name + "\".");
   if (!e->isBuiltin()) return runPluginCommand(interp, *e, args);
+  if (e->parsesOwnArguments) {
+    const MArgDatabase none;
+    BuiltinCall call{*this, interp, args, none, e->name};
+    BuiltinFn fn = e->builtin;
+    return fn(call);
+  }
   MStatus st;
   MArgDatabase db(e->syntax, ArgAccess::make(args), &st);
   if (!st) throw mel::MelError{name + ": invalid arguments", true};

@@ -17,6 +17,7 @@
 #include "core/plugins.h"
 #include "core/script_jobs.h"
 #include "core/time_state.h"
+#include "core/tool_contexts.h"
 #include "core/undo_queue.h"
 #include "mel/interpreter.h"
 
@@ -92,6 +93,7 @@ class Session : public mel::CommandHost {
   OptionVars& optionVars() { return optionVars_; }
   IdleQueue& idle() { return idle_; }
   ScriptJobs& scriptJobs() { return *scriptJobs_; }
+  ToolContexts& tools() { return *tools_; }
   scene::Scene& scene() { return *scene_; }
   // Viewport 2.0: draw override creators and overrides, textures (host/ui/vp2.h).
   ui::Vp2State& vp2();
@@ -135,6 +137,7 @@ class Session : public mel::CommandHost {
   OptionVars optionVars_;
   IdleQueue idle_;
   std::unique_ptr<ScriptJobs> scriptJobs_;
+  std::unique_ptr<ToolContexts> tools_;  // outlives the plug-ins, whose contexts it holds
   std::unique_ptr<PluginManager> plugins_;
   std::unique_ptr<mel::Interpreter> interp_;
   std::unique_ptr<scene::Scene> scene_;
@@ -156,6 +159,7 @@ void registerPluginBuiltins(Session& s);
 void registerUndoBuiltins(Session& s);
 void registerTimeBuiltins(Session& s);
 void registerScriptBuiltins(Session& s);
+void registerToolBuiltins(Session& s);
 void registerSceneBuiltins(Session& s);  // host/scene
 void registerUiBuiltins(Session& s);     // host/ui
 

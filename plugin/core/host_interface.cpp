@@ -8,6 +8,8 @@
 #include <maya/MQtUtil.h>
 #include <maya/MString.h>
 
+#include "panels/command_bridge.h"
+
 namespace mq {
 
 namespace {
@@ -95,5 +97,12 @@ bool isTimeSliderRangeVisible() {
   int visible = 0;
   return runCommandInt(QStringLiteral("timeControl -q -rangeVisible $gPlayBackSlider"), visible) && visible != 0;
 }
+
+bool contextExists(const QString& name) {
+  int exists = 0;
+  return runCommandInt(QStringLiteral("contextInfo -exists %1").arg(melQuoted(name)), exists) && exists != 0;
+}
+
+bool setToolTo(const QString& name) { return runCommand(QStringLiteral("setToolTo %1").arg(melQuoted(name))); }
 
 }  // namespace mq

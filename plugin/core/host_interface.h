@@ -39,4 +39,9 @@ bool isCachedPlaybackEnabled();
 bool timeSliderRange(MDoubleArray& range);
 bool isTimeSliderRangeVisible();
 
+// Tool contexts. The name reaches the MEL line as a quoted string, so whatever it holds it
+// can only ever name a context.
+bool contextExists(const QString& name);  // false if the query fails
+bool setToolTo(const QString& name);      // true if the host switched to it
+
 }  // namespace mq

@@ -117,3 +117,49 @@ TEST_F(HostInterface, HostStateQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+class ToolQueries : public mqtest::HostTest {
+ protected:
+  void loadProbe() {
+    ASSERT_TRUE(run(std::string("loadPlugin \"") + MQ_TEST_PLUGIN_DIR + "/tool_probe.so\"").status) << sink.transcript();
+  }
+};
+
+TEST_F(ToolQueries, ContextExistsAndSetToolToNameExistingAndMissingContexts) {
+  EXPECT_TRUE(mq::contextExists("selectSuperContext"));
+  EXPECT_FALSE(mq::contextExists("probeCtx1"));
+  loadProbe();
+  ok("probeCtx");
+  EXPECT_TRUE(mq::contextExists("probeCtx1"));
+  EXPECT_TRUE(mq::setToolTo("probeCtx1"));
+  EXPECT_EQ(ok("currentCtx").asString(), "probeCtx1");
+  sink.clear();
+  EXPECT_FALSE(mq::setToolTo("probeCtx2"));
+  EXPECT_EQ(ok("currentCtx").asString(), "probeCtx1");
+  EXPECT_EQ(errors(), V{"line 1: Context \"probeCtx2\" does not exist."});
+}
+
+// A name is only ever a name: MEL in it never runs, and the line asks about the whole name.
+TEST_F(ToolQueries, AHostileNameCannotChangeWhatTheLineDoes) {
+  const QString hostile[] = {
+      QStringLiteral("selectSuperContext; quit -f"),
+      QStringLiteral("x\"; quit -f; \""),
+      QStringLiteral("selectSuperContext\\\"; quit -f; //"),
+      QStringLiteral("a\nquit -f"),
+      QStringLiteral("`quit -f`"),
+  };
+  for (const QString& name : hostile) {
+    EXPECT_FALSE(mq::contextExists(name)) << name.toStdString();
+    EXPECT_FALSE(mq::setToolTo(name)) << name.toStdString();
+    EXPECT_FALSE(session->quitRequested()) << name.toStdString();
+  }
+  EXPECT_EQ(ok("currentCtx").asString(), "selectSuperContext");
+  const std::vector<std::string> shown = errors();
+  ASSERT_EQ(shown.size(), 5u) << sink.transcript();  // one per setToolTo, naming the whole name
+  EXPECT_EQ(shown[0], "line 1: Context \"selectSuperContext; quit -f\" does not exist.");
+  EXPECT_EQ(shown[3], "line 1: Context \"a\nquit -f\" does not exist.");
+}
+
+}  // namespace

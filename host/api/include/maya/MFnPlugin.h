@@ -36,6 +36,17 @@ class MFnPlugin : public MFnBase {
                           MCreateSyntaxFunction createSyntaxFunction = nullptr);
   MStatus deregisterCommand(const MString& commandName);
 
+  // A context command makes the plug-in's tool contexts (MPxContextCommand). This host
+  // has no tool commands (MPxToolCommand): registering one answers kNotImplemented.
+  MStatus registerContextCommand(const MString& commandName, MCreatorFunction creatorFunction);
+  MStatus registerContextCommand(const MString& commandName, MCreatorFunction creatorFunction,
+                                 const MString& toolCmdName, MCreatorFunction toolCmdCreator,
+                                 MCreateSyntaxFunction toolCmdSyntax = nullptr);
+  // Deletes the contexts the command made (the tool goes back to the host's default if
+  // one of them was current).
+  MStatus deregisterContextCommand(const MString& commandName);
+  MStatus deregisterContextCommand(const MString& commandName, const MString& toolCmdName);
+
   // Node and data types, registered by name and id. Dependency nodes and locators are the
   // node kinds this host makes; deregistering a type deletes its nodes (or values).
   MStatus registerNode(const MString& typeName, const MTypeId& typeId, MCreatorFunction creatorFunction,
