@@ -103,20 +103,27 @@ unsigned int MArgList::flagIndex(const char* shortFlag, const char* longFlag) co
   return kInvalidArgIndex;
 }
 
-// Adding copies on write: lists handed to a command are shared with the caller.
+// Adding copies on write: lists handed to a command are shared with the caller. Only a
+// shared list is copied, so building one an argument at a time stays linear.
+namespace {
+void unshare(std::shared_ptr<MArgList::Data>& d) {
+  if (d.use_count() > 1) d = std::make_shared<MArgList::Data>(*d);
+}
+}  // namespace
+
 MStatus MArgList::addArg(bool arg) { return addArg(arg ? 1 : 0); }
 MStatus MArgList::addArg(int arg) {
-  d = std::make_shared<Data>(*d);
+  unshare(d);
   d->items.emplace_back(arg);
   return MS::kSuccess;
 }
 MStatus MArgList::addArg(double arg) {
-  d = std::make_shared<Data>(*d);
+  unshare(d);
   d->items.emplace_back(arg);
   return MS::kSuccess;
 }
 MStatus MArgList::addArg(const MString& arg) {
-  d = std::make_shared<Data>(*d);
+  unshare(d);
   d->items.emplace_back(std::string(arg.asChar(), arg.length()));
   return MS::kSuccess;
 }

@@ -74,12 +74,20 @@ void AppendHex(std::string& out, const char* data, std::size_t size) {
 namespace {
 
 // 0..15 for a hexadecimal digit, -1 otherwise.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each byte as a hexadecimal digit, -1 for every other byte: one lookup per
+// digit, where the draw data of a scene is tens of megabytes of them.
+struct HexDigits {
+  signed char value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = -1;
+      if (c >= '0' && c <= '9') value[c] = static_cast<signed char>(c - '0');
+      if (c >= 'a' && c <= 'f') value[c] = static_cast<signed char>(c - 'a' + 10);
+      if (c >= 'A' && c <= 'F') value[c] = static_cast<signed char>(c - 'A' + 10);
+    }
+  }
+};
+constexpr HexDigits kHexDigits;
 
 }  // namespace
 
@@ -88,15 +96,20 @@ bool DecodeHex(const char* text, std::size_t size, QByteArray& out) {
   // QByteArray sizes are int; a longer text cannot be a frame anyway.
   if (size % 2 != 0 || size / 2 > 0x3fffffffu) return false;
   out.resize(static_cast<int>(size / 2));
-  char* p = out.data();
+  auto* p = reinterpret_cast<unsigned char*>(out.data());
+  const auto* in = reinterpret_cast<const unsigned char*>(text);
+  // A bad digit (-1) makes `bad` negative; it is looked at once, after the loop, so the
+  // loop has no branch.
+  int bad = 0;
   for (std::size_t i = 0; i < size; i += 2) {
-    const int hi = HexValue(text[i]);
-    const int lo = HexValue(text[i + 1]);
-    if (hi < 0 || lo < 0) {
-      out.clear();
-      return false;
-    }
-    *p++ = static_cast<char>((hi << 4) | lo);
+    const int hi = kHexDigits.value[in[i]];
+    const int lo = kHexDigits.value[in[i + 1]];
+    bad |= hi | lo;
+    *p++ = static_cast<unsigned char>(((hi & 0xf) << 4) | (lo & 0xf));
+  }
+  if (bad < 0) {
+    out.clear();
+    return false;
   }
   return true;
 }

@@ -121,4 +121,20 @@ TEST_F(ArgDatabase, ArgDatabaseGivesTypedValuesAndModes) {
   EXPECT_EQ(objs[1], "top");
 }
 
+// Lists are shared on copy: adding to one copy must leave the other as it was, and a list
+// built an argument at a time must keep every argument.
+TEST(ArgList, AddingToACopyLeavesTheOriginal) {
+  MArgList original;
+  for (int i = 0; i < 1000; ++i) original.addArg(i);
+  MArgList copy = original;
+  copy.addArg(MString("more"));
+  original.addArg(2.5);
+  ASSERT_EQ(original.length(), 1001u);
+  ASSERT_EQ(copy.length(), 1001u);
+  EXPECT_EQ(original.asInt(999), 999);
+  EXPECT_EQ(original.asDouble(1000), 2.5);
+  EXPECT_EQ(copy.asString(1000), "more");
+  EXPECT_EQ(copy.asInt(0), 0);
+}
+
 }  // namespace
