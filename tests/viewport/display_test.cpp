@@ -1,0 +1,353 @@
+// The Viewport 2.0 display of the scene node, drawn by the host's own Viewport 2.0 path and
+// read back pixel by pixel. Expected images come from an oracle: the view without the
+// drawing, with every pixel that lies clearly inside a painted region of the camera's
+// composite replaced by that texel blended over it (the host's straight-alpha source-over,
+// docs/host.md), and every pixel clearly outside left alone; pixels within a few view
+// pixels of a region's edge, where filtering mixes texels, are not judged.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MSelectionList.h>
+#include <maya/MTime.h>
+
+#include "model/frame.h"
+#include "model/image_compare.h"
+#include "model/layer.h"
+#include "prefs/preferences.h"
+#include "scene/scene.h"
+#include "support/host_fixture.h"
+#include "ui/projection.h"
+#include "ui/vp2.h"
+#include "viewport/base_node.h"
+#include "viewport/base_node_draw_override.h"
+
+namespace {
+
+using mq::BaseNode;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+// How far from a region's edge, in view pixels, filtering may reach.
+constexpr double kBand = 4.0;
+
+const QRgb kBackground = qRgb(90, 110, 130);
+
+MDagPath dagPath(const std::string& name) {
+  MSelectionList list;
+  MDagPath path;
+  list.add(MString(name.c_str()));
+  list.getDagPath(0, path);
+  return path;
+}
+
+BaseNode* nodeNamed(const std::string& name) {
+  MSelectionList list;
+  MObject object;
+  if (!list.add(MString(name.c_str())) || !list.getDependNode(0, object)) return nullptr;
+  return dynamic_cast<BaseNode*>(MFnDependencyNode(object).userNode());
+}
+
+// The host's blend of one channel onto an opaque view.
+int over(int source, double alpha, int destination) {
+  const double v = source / 255.0 * alpha + destination / 255.0 * (1.0 - alpha);
+  return static_cast<int>(std::floor(255.0 * v + 0.5));
+}
+
+// Where the drawing's square sits in the view, as the camera mapping placed it.
+struct Square {
+  double cx, cy, side;
+  // The image position under the centre of view pixel (x, y), view y up.
+  void imageAt(int x, int y, double& ix, double& iy) const {
+    const double s = mq::kImageSide / side;
+    ix = (x + 0.5 - (cx - side / 2)) * s;
+    iy = (cy + side / 2 - (y + 0.5)) * s;
+  }
+};
+
+// What the view should show: `background` with the composite's painted regions blended in
+// at `opacity`; pixels near a region's edge take the actual value.
+QImage expectedView(const QImage& background, const QImage& actual, const QImage& composite, const Square& square,
+                    const std::vector<QRect>& regions, float opacity) {
+  QImage expected = background.convertToFormat(QImage::Format_RGBA8888);
+  const double margin = kBand * mq::kImageSide / square.side;
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      double ix, iy;
+      square.imageAt(x, expected.height() - 1 - y, ix, iy);
+      bool inside = false, near = false;
+      for (const QRect& r : regions) {
+        const double left = r.left(), right = r.right() + 1.0, top = r.top(), bottom = r.bottom() + 1.0;
+        if (ix > left + margin && ix < right - margin && iy > top + margin && iy < bottom - margin) inside = true;
+        else if (ix > left - margin && ix < right + margin && iy > top - margin && iy < bottom + margin) near = true;
+      }
+      if (inside) {
+        const QColor texel = composite.pixelColor(static_cast<int>(ix), static_cast<int>(iy));
+        const QColor under = expected.pixelColor(x, y);
+        const double a = texel.alpha() / 255.0 * opacity;
+        expected.setPixelColor(x, y, QColor(over(texel.red(), a, under.red()), over(texel.green(), a, under.green()),
+                                            over(texel.blue(), a, under.blue()), 255));
+      } else if (near) {
+        expected.setPixelColor(x, y, actual.pixelColor(x, y));
+      }
+    }
+  }
+  return expected;
+}
+
+class DisplayTest : public mqtest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    loadMarquill();
+    shape = ok("createNode kwMarquill").asString();
+    node = nodeNamed(shape);
+    ASSERT_NE(node, nullptr);
+    mq::Preferences& p = mq::prefs();
+    p.ignore2dPanZoom = false;
+    p.ghostPrev = p.ghostNext = false;
+    p.defaultLayerState = mq::Anim;
+  }
+  void TearDown() override {
+    mq::prefs() = mq::Preferences();
+    HostTest::TearDown();
+  }
+
+  // What a view of `camera` shows: its flat background, then every plug-in node drawn
+  // through the host's Viewport 2.0 path.
+  QImage render(const std::string& camera, int width = kWidth, int height = kHeight) {
+    QImage image(width, height, QImage::Format_RGBA8888);
+    image.fill(QColor(kBackground));
+    mqhost::ui::ViewFrame frame;
+    frame.camera = dagPath(camera + "Shape");
+    mqhost::ui::CameraState state;
+    mqhost::scene::NodePtr cam = session->scene().find(camera);
+    EXPECT_TRUE(cam && mqhost::ui::readCamera(*cam, state)) << camera;
+    frame.projection = mqhost::ui::Projection(state, width, height);
+    mqhost::ui::drawPluginOverrides(*session, frame, image);
+    return image;
+  }
+
+  // A new top layer on `camera` with a frame at the current time; `regions` of it are
+  // filled with `colour`.
+  void paint(BaseNode* on, const QString& camera, const std::vector<QRect>& regions, const QColor& colour) {
+    const int index = on->addLayer(camera, -1, QString());
+    ASSERT_GE(index, 0);
+    if (!on->activeLayerHasFrame(camera)) {
+      ASSERT_GE(on->addFrame(camera, MTime(1, MTime::uiUnit())), 0);
+    }
+    mq::Frame* frame = on->layer(camera, index)->CurrentFrame();
+    ASSERT_NE(frame, nullptr);
+    QImage& image = frame->EditImage();
+    for (const QRect& r : regions)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) image.setPixelColor(x, y, colour);
+    on->setLayerDirty(camera, index);
+  }
+
+  Square square() const {
+    const mq::ViewMapping& m = node->viewMapping();
+    return Square{m.imageCentre.x, m.imageCentre.y, m.displaySize};
+  }
+
+  mqhost::ui::Vp2State& vp2() { return mqhost::ui::vp2(*session); }
+
+  std::string shape;
+  BaseNode* node = nullptr;
+};
+
+QImage flat(int width = kWidth, int height = kHeight) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  image.fill(QColor(kBackground));
+  return image;
+}
+
+// ---- What is drawn --------------------------------------------------------------------
+
+TEST_F(DisplayTest, CameraWithoutLayersShowsNothingAndAcquiresNoTexture) {
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), flat(), "display_no_layers"));
+  EXPECT_EQ(vp2().textureCount(), 0u);
+  // Layers on another camera do not show here either.
+  paint(node, QStringLiteral("top"), {QRect(0, 0, 1024, 1024)}, QColor(255, 0, 0));
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), flat(), "display_other_camera"));
+  EXPECT_EQ(vp2().textureCount(), 0u);
+}
+
+struct OpacityCase {
+  const char* name;
+  float opacity;
+  bool ghosts;
+};
+void PrintTo(const OpacityCase& c, std::ostream* os) { *os << c.name; }
+
+const OpacityCase kOpacityCases[] = {
+    {"Full", 1.0f, false},     {"Half", 0.5f, false},      {"Zero", 0.0f, false},
+    {"HalfWithGhost", 0.5f, true}, {"ZeroWithGhost", 0.0f, true},
+};
+
+class OpacityTest : public DisplayTest, public ::testing::WithParamInterface<OpacityCase> {};
+
+// One region near the image's top-left and one across its lower middle: an image drawn
+// upside down or mirrored puts them elsewhere.
+TEST_P(OpacityTest, OpacityScalesTheAlphaOfEverythingDrawn) {
+  const OpacityCase& c = GetParam();
+  ok("setAttr perspShape.filmFit 1");
+  const std::vector<QRect> current = {QRect(100, 80, 300, 200), QRect(300, 600, 500, 248)};
+  const std::vector<QRect> ghost = {QRect(600, 100, 300, 300)};
+  std::vector<QRect> regions = current;
+  if (c.ghosts) {
+    // The frame before the current one, ghosted under it.
+    paint(node, QStringLiteral("persp"), ghost, QColor(20, 200, 60));
+    ok("currentTime 2");
+    ASSERT_GE(node->addFrame(QStringLiteral("persp"), MTime(2, MTime::uiUnit())), 0);
+    mq::Frame* frame = node->layer(QStringLiteral("persp"), 0)->CurrentFrame();
+    QImage& image = frame->EditImage();
+    for (const QRect& r : current)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) image.setPixelColor(x, y, QColor(200, 40, 90));
+    node->setLayerDirty(QStringLiteral("persp"), 0);
+    mq::prefs().ghostPrev = true;
+    mq::prefs().ghostPrevCount = 1;
+    regions.insert(regions.end(), ghost.begin(), ghost.end());
+  } else {
+    paint(node, QStringLiteral("persp"), current, QColor(200, 40, 90));
+  }
+  ok("setAttr " + shape + ".opacity " + std::to_string(c.opacity));
+
+  const QImage actual = render("persp");
+  QImage* composite = node->compose(QStringLiteral("persp"));
+  ASSERT_NE(composite, nullptr);
+  if (c.ghosts) {
+    // The ghost is there, fainter than the frame itself.
+    const QColor g = composite->pixelColor(750, 250);
+    EXPECT_GT(g.alpha(), 0);
+    EXPECT_LT(g.alpha(), 255);
+  }
+  // A 1000-wide gate would be 400 here; horizontal fit spans the view's width.
+  EXPECT_EQ(node->viewMapping().displaySize, 400.0f);
+  const QImage expected = expectedView(flat(), actual, *composite, square(), regions, c.opacity);
+  EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, QStringLiteral("display_opacity_") + c.name));
+  if (c.opacity == 0.0f) {
+    EXPECT_TRUE(mqtest::ImagesMatch(actual, flat(), QStringLiteral("display_invisible_") + c.name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpacityTest, ::testing::ValuesIn(kOpacityCases),
+                         [](const ::testing::TestParamInfo<OpacityCase>& info) { return info.param.name; });
+
+// ---- Transform outline -------------------------------------------------------------------
+
+TEST_F(DisplayTest, TransformOutlineIsARedOnePixelClosedLoopOnlyOnItsCamera) {
+  // Both cameras have a layer (transparent), so both draw their square.
+  paint(node, QStringLiteral("persp"), {}, QColor());
+  paint(node, QStringLiteral("top"), {}, QColor());
+  node->setTransformQuad(QStringLiteral("persp"), QPoint(50, 60), QPoint(150, 60), QPoint(150, 140), QPoint(50, 140));
+
+  // A width-1 line covers the pixels whose centres lie within half a pixel of it, ends
+  // included: rows 60 and 140 from x 50 to 150, columns 50 and 150 from y 60 to 140.
+  QImage expected = flat();
+  const QColor red(255, 0, 0);
+  for (int x = 50; x <= 150; ++x) {
+    expected.setPixelColor(x, kHeight - 1 - 60, red);
+    expected.setPixelColor(x, kHeight - 1 - 140, red);
+  }
+  for (int y = 60; y <= 140; ++y) {
+    expected.setPixelColor(50, kHeight - 1 - y, red);
+    expected.setPixelColor(150, kHeight - 1 - y, red);
+  }
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), expected, "display_outline_persp"));
+  EXPECT_TRUE(mqtest::ImagesMatch(render("top"), flat(), "display_outline_top"));
+
+  node->clearTransformQuad();
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), flat(), "display_outline_cleared"));
+}
+
+// ---- Several nodes -------------------------------------------------------------------------
+
+TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
+  const std::string otherShape = ok("createNode kwMarquill").asString();
+  BaseNode* other = nodeNamed(otherShape);
+  ASSERT_NE(other, nullptr);
+  ASSERT_FALSE(other->isMaster());
+  ok("setAttr perspShape.filmFit 1");
+  const QRect mine(100, 100, 300, 300), theirs(600, 600, 300, 300);
+  paint(node, QStringLiteral("persp"), {mine}, QColor(200, 40, 90));
+  paint(other, QStringLiteral("persp"), {theirs}, QColor(40, 60, 220));
+
+  const QImage actual = render("persp");
+  EXPECT_EQ(vp2().textureCount(), 2u);
+  EXPECT_NE(vp2().findTexture("mqpVP2Texture0"), nullptr);
+  EXPECT_NE(vp2().findTexture("mqpVP2Texture1"), nullptr);
+
+  // Both share the camera mapping; each blends its own composite.
+  QImage expected = expectedView(flat(), actual, *node->compose(QStringLiteral("persp")), square(), {mine}, 1.0f);
+  expected = expectedView(expected, actual, *other->compose(QStringLiteral("persp")), square(), {theirs}, 1.0f);
+  EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, "display_two_nodes"));
+
+  // Deleting a node takes its override, and the override its texture.
+  ok("delete " + otherShape);
+  render("persp");
+  EXPECT_EQ(vp2().textureCount(), 1u);
+  EXPECT_NE(vp2().findTexture("mqpVP2Texture0"), nullptr);
+}
+
+// ---- 2-D pan/zoom ----------------------------------------------------------------------------
+
+struct ZoomCase {
+  const char* name;
+  bool panZoom;
+  double zoom;
+  bool ignore;
+  int left, right;  // the stripe's view columns
+};
+void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
+
+// The orthographic top camera: its film centre stays on the view centre under 2-D zoom.
+// The gate is the view's width (400); image columns 384..639 are a quarter of it.
+const ZoomCase kZoomCases[] = {
+    {"Off", false, 0.5, false, 150, 250},
+    {"HalfZoomDoublesTheSquare", true, 0.5, false, 100, 300},
+    {"DoubleZoomHalvesIt", true, 2.0, false, 175, 225},
+    {"IgnoredByPreference", true, 0.5, true, 150, 250},
+};
+
+class ZoomTest : public DisplayTest, public ::testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(ZoomTest, SquareFollowsTheCameraZoom) {
+  const ZoomCase& c = GetParam();
+  ok(std::string("setAttr topShape.panZoomEnabled ") + (c.panZoom ? "1" : "0"));
+  ok("setAttr topShape.zoom " + std::to_string(c.zoom));
+  mq::prefs().ignore2dPanZoom = c.ignore;
+  const QRect stripe(384, 0, 256, 1024);
+  paint(node, QStringLiteral("top"), {stripe}, QColor(250, 200, 10));
+
+  const QImage actual = render("top");
+  const QImage expected = expectedView(flat(), actual, *node->compose(QStringLiteral("top")), square(), {stripe}, 1.0f);
+  EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, QStringLiteral("display_zoom_") + c.name));
+  // The stripe's edges where the table puts them, whatever the mapping said.
+  const int row = kHeight / 2;
+  const QColor in = actual.pixelColor((c.left + c.right) / 2, row);
+  EXPECT_EQ(in, QColor(250, 200, 10));
+  EXPECT_EQ(actual.pixelColor(c.left + 3, row), QColor(250, 200, 10));
+  EXPECT_EQ(actual.pixelColor(c.right - 4, row), QColor(250, 200, 10));
+  EXPECT_EQ(actual.pixelColor(c.left - 4, row), QColor(kBackground));
+  EXPECT_EQ(actual.pixelColor(c.right + 3, row), QColor(kBackground));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomTest, ::testing::ValuesIn(kZoomCases),
+                         [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });
+
+}  // namespace
