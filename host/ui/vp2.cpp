@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <QImage>
+
 #include <maya/MDrawContext.h>
 #include <maya/MDrawRegistry.h>
 #include <maya/MPxDrawOverride.h>
@@ -99,6 +101,10 @@ void writePixels(TextureStore& s, const void* pixels, unsigned int rowPitch, uns
   for (unsigned int y = 0; y < h; ++y) {
     const std::uint8_t* row = src + static_cast<std::size_t>(y) * rowPitch;
     std::uint8_t* dst = &l0.rgba[(static_cast<std::size_t>(y0 + y) * l0.width + x0) * 4];
+    if (f == MHWRender::kR8G8B8A8_UNORM) {
+      std::memcpy(dst, row, static_cast<std::size_t>(w) * 4);
+      continue;
+    }
     for (unsigned int x = 0; x < w; ++x) toRgba(f, row + x * bpp, dst + x * 4);
   }
 }
@@ -109,29 +115,39 @@ void writePixels(TextureStore& s, const void* pixels, unsigned int rowPitch, uns
 // Textures
 
 void TextureStore::buildMips() {
-  levels.resize(1);
-  unsigned int limit = wantedLevels == 0 ? std::numeric_limits<unsigned int>::max() : wantedLevels;
-  while (levels.size() < limit) {
-    const Level& up = levels.back();
+  const std::size_t limit = wantedLevels == 0 ? std::numeric_limits<std::size_t>::max() : wantedLevels;
+  std::size_t n = 1;
+  // Each texel is the rounded mean of the 2 x 2 texels above it (1 x 2 or 2 x 1 where
+  // the level above is one texel across); an odd last row or column is left out. The
+  // levels' storage is kept from one upload to the next.
+  while (n < limit) {
+    const Level& up = levels[n - 1];
     if (up.width == 1 && up.height == 1) break;
-    Level l;
-    l.width = std::max(1, up.width / 2);
-    l.height = std::max(1, up.height / 2);
+    if (levels.size() <= n) levels.emplace_back();
+    Level& l = levels[n];
+    const Level& above = levels[n - 1];
+    l.width = std::max(1, above.width / 2);
+    l.height = std::max(1, above.height / 2);
     l.rgba.resize(static_cast<std::size_t>(l.width) * l.height * 4);
-    // Each texel is the rounded mean of the 2 x 2 texels above it (1 x 2 or 2 x 1 where
-    // the level above is one texel across); an odd last row or column is left out.
-    const int fx = up.width > 1 ? 2 : 1, fy = up.height > 1 ? 2 : 1, n = fx * fy;
-    for (int y = 0; y < l.height; ++y)
-      for (int x = 0; x < l.width; ++x)
+    const int fx = above.width > 1 ? 2 : 1, fy = above.height > 1 ? 2 : 1, count = fx * fy;
+    const std::size_t stride = static_cast<std::size_t>(above.width) * 4;
+    for (int y = 0; y < l.height; ++y) {
+      const std::uint8_t* r0 = &above.rgba[static_cast<std::size_t>(y) * fy * stride];
+      const std::uint8_t* r1 = fy == 2 ? r0 + stride : r0;
+      std::uint8_t* out = &l.rgba[static_cast<std::size_t>(y) * l.width * 4];
+      for (int x = 0; x < l.width; ++x) {
+        const std::uint8_t* a = r0 + static_cast<std::size_t>(x) * fx * 4;
+        const std::uint8_t* b = r1 + static_cast<std::size_t>(x) * fx * 4;
         for (int c = 0; c < 4; ++c) {
-          int sum = 0;
-          for (int dy = 0; dy < fy; ++dy)
-            for (int dx = 0; dx < fx; ++dx)
-              sum += up.rgba[((static_cast<std::size_t>(y) * fy + dy) * up.width + (x * fx + dx)) * 4 + c];
-          l.rgba[(static_cast<std::size_t>(y) * l.width + x) * 4 + c] = static_cast<std::uint8_t>((sum + n / 2) / n);
+          int sum = a[c] + (fy == 2 ? b[c] : 0);
+          if (fx == 2) sum += a[4 + c] + (fy == 2 ? b[4 + c] : 0);
+          out[x * 4 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
         }
-    levels.push_back(std::move(l));
+      }
+    }
+    ++n;
   }
+  levels.resize(n);
 }
 
 MHWRender::MTexture* Vp2Access::newTexture(const std::string& name, void* store) {

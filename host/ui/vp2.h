@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
 #include <QString>
 
 #include <maya/MColor.h>
@@ -38,6 +37,7 @@
 #include "ui/projection.h"
 
 class MUserData;
+class QImage;
 namespace MHWRender {
 class MPxDrawOverride;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QFont>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -164,6 +165,109 @@ void paintLine(QImage& img, double ax, double ay, double bx, double by, double w
   forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { blend(px, c); });
 }
 
+// Where one pixel column (or row) samples one level: the two texels around it and the
+// weight of the second, after the address mode (a texel outside under kTexBorder is
+// marked). Point sampling is the same with one texel and weight 0, which gives that
+// texel's value exactly.
+struct Tap {
+  int i0 = 0, i1 = 0;
+  bool out0 = false, out1 = false;
+  double f = 0.0;
+};
+
+Tap tapOf(double u, int n, bool linear, MSamplerState::TextureAddress mode) {
+  Tap t;
+  if (!linear) {
+    t.i0 = t.i1 = address(static_cast<int>(std::floor(u * n)), n, mode, t.out0);
+    t.out1 = t.out0;
+    return t;
+  }
+  const double x = u * n - 0.5;
+  const int i = static_cast<int>(std::floor(x));
+  t.f = x - i;
+  t.i0 = address(i, n, mode, t.out0);
+  t.i1 = address(i + 1, n, mode, t.out1);
+  return t;
+}
+
+// The textured rectangle with up (0, 1): s depends on the column alone and t on the row,
+// so each column's and row's taps are worked out once. The arithmetic is the general
+// path's, term for term, so the pixels are the same.
+void paintUprightTextured(QImage& img, double cx, double cy, double hx, double hy, const Sampler& sample,
+                          const Rgba& c, int mask) {
+  const int w = img.width(), h = img.height();
+  std::vector<int> cols, rows;
+  std::vector<double> us, vs;
+  for (int i = std::max(0, static_cast<int>(std::floor(cx - hx - 1))); i <= std::min(w - 1, static_cast<int>(std::ceil(cx + hx + 1))); ++i) {
+    const double s = (i + 0.5) - cx;
+    if (s > -hx && s <= hx) cols.push_back(i), us.push_back((s + hx) / (2.0 * hx));
+  }
+  for (int j = std::max(0, static_cast<int>(std::floor(h - cy - hy - 1))); j <= std::min(h - 1, static_cast<int>(std::ceil(h - cy + hy + 1))); ++j) {
+    const double t = (h - j - 0.5) - cy;
+    if (t > -hy && t <= hy) rows.push_back(j), vs.push_back((hy - t) / (2.0 * hy));
+  }
+  if (cols.empty() || rows.empty()) return;
+  const int levels = sample.mix == 0.0 ? 1 : 2;
+  const TextureStore::Level* lv[2] = {&sample.tex->levels[sample.level0], &sample.tex->levels[sample.level1]};
+  std::vector<Tap> colTaps[2], rowTaps[2];
+  for (int l = 0; l < levels; ++l) {
+    for (double u : us) colTaps[l].push_back(tapOf(u, lv[l]->width, sample.linear, sample.address));
+    for (double v : vs) rowTaps[l].push_back(tapOf(v, lv[l]->height, sample.linear, sample.address));
+  }
+  auto fetch = [](const TextureStore::Level& l, int i, int j, bool out, double* px) {
+    if (out) {
+      px[0] = px[1] = px[2] = px[3] = 0.0;
+      return;
+    }
+    const std::uint8_t* p = &l.rgba[(static_cast<std::size_t>(j) * l.width + i) * 4];
+    px[0] = p[0] / 255.0, px[1] = p[1] / 255.0, px[2] = p[2] / 255.0, px[3] = p[3] / 255.0;
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(rows[r]));
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      // Where the sample is transparent nothing is drawn: find that out from the alpha
+      // alone (most of a sketch is clear).
+      if ((mask & MBlendState::kAlphaChannel) || c.a <= 0.0) {
+        bool clear = true;
+        for (int l = 0; l < levels && clear; ++l) {
+          const Tap& tx = colTaps[l][k];
+          const Tap& ty = rowTaps[l][r];
+          auto alpha = [&](int i, int j, bool out) {
+            return out ? 0 : lv[l]->rgba[(static_cast<std::size_t>(j) * lv[l]->width + i) * 4 + 3];
+          };
+          clear = (alpha(tx.i0, ty.i0, tx.out0 || ty.out0) | alpha(tx.i1, ty.i0, tx.out1 || ty.out0) |
+                   alpha(tx.i0, ty.i1, tx.out0 || ty.out1) | alpha(tx.i1, ty.i1, tx.out1 || ty.out1)) == 0;
+        }
+        if (clear || c.a <= 0.0) continue;
+      }
+      double out[2][4];
+      for (int l = 0; l < levels; ++l) {
+        const Tap& tx = colTaps[l][k];
+        const Tap& ty = rowTaps[l][r];
+        double t00[4], t10[4], t01[4], t11[4];
+        fetch(*lv[l], tx.i0, ty.i0, tx.out0 || ty.out0, t00);
+        fetch(*lv[l], tx.i1, ty.i0, tx.out1 || ty.out0, t10);
+        fetch(*lv[l], tx.i0, ty.i1, tx.out0 || ty.out1, t01);
+        fetch(*lv[l], tx.i1, ty.i1, tx.out1 || ty.out1, t11);
+        const double fx = tx.f, fy = ty.f;
+        for (int ch = 0; ch < 4; ++ch)
+          out[l][ch] = (t00[ch] * (1 - fx) + t10[ch] * fx) * (1 - fy) + (t01[ch] * (1 - fx) + t11[ch] * fx) * fy;
+      }
+      Rgba tx{out[0][0], out[0][1], out[0][2], out[0][3]};
+      if (levels == 2) {
+        const double m = sample.mix;
+        tx = {out[0][0] + (out[1][0] - out[0][0]) * m, out[0][1] + (out[1][1] - out[0][1]) * m,
+              out[0][2] + (out[1][2] - out[0][2]) * m, out[0][3] + (out[1][3] - out[0][3]) * m};
+      }
+      if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
+      if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
+      if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
+      if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
+      blend(line[cols[k]], {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+    }
+  }
+}
+
 void paintRect(const Drawable& d, QImage& img) {
   double ux = d.up.x, uy = d.up.y;
   const double ul = std::hypot(ux, uy);
@@ -191,6 +295,10 @@ void paintRect(const Drawable& d, QImage& img) {
   }
   const Sampler sample(*d.texture, d.filter, d.address, 2.0 * hx, 2.0 * hy);
   const int mask = d.mask;
+  if (ux == 0.0 && uy == 1.0) {
+    paintUprightTextured(img, d.a.x, d.a.y, hx, hy, sample, c, mask);
+    return;
+  }
   forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double s, double t) {
     // The image's top row at the top: v runs down from the rectangle's top edge.
     Rgba tx = sample((s + hx) / (2.0 * hx), (hy - t) / (2.0 * hy));

@@ -136,6 +136,23 @@ TEST_F(DrawManagerTest, TexturedSquareAtOneToOneShowsEveryTexelTopRowAtTheTop) {
   }
 }
 
+TEST_F(DrawManagerTest, UpsideDownSquareShowsTheTextureTurnedAboutItsCentre) {
+  // Up (0, -1): the rectangle's top is the view's bottom, so the image's top row lands on
+  // the lowest pixel row and its left column on the rightmost column.
+  MHWRender::MTexture* tex = probeTexture();
+  const QRgb bg = qRgb(10, 30, 50);
+  QImage img = filled(12, 10, bg);
+  dm().beginDrawable();
+  dm().setTexture(tex);
+  dm().rect2d(MPoint(6.0, 5.0), MVector(0.0, -1.0, 0.0), 2.0, 2.0, true);
+  dm().endDrawable();
+  drawables.paint(img);
+  QImage expected = filled(12, 10, bg);
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) put(expected, 7 - i, 3 + j, over(probeTexel(i, j), 1.0, bg));
+  EXPECT_TRUE(sameImage(img, expected, "vp2_square_upside_down"));
+}
+
 TEST_F(DrawManagerTest, ColourAlphaHalfHalvesTheAlphaDrawnOntoATransparentImage) {
   MHWRender::MTexture* tex = probeTexture();
   QImage img = filled(8, 8, qRgba(0, 0, 0, 0));
