@@ -1,5 +1,6 @@
 #include "core/scene_queries.h"
 
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MFn.h>
 #include <maya/MFnDependencyNode.h>
@@ -19,8 +20,15 @@ QString cameraKey(const MDagPath& cameraPath) {
   return MQtUtil::toQString(fn.name());
 }
 
-// Without views there is no active camera; the view-based answer comes with the views.
-QString activeCameraName() { return QString(); }
+// Batch mode has no views, so the active view fails and the answer is empty.
+QString activeCameraName() {
+  MStatus st;
+  M3dView view = M3dView::active3dView(&st);
+  if (!st) return QString();
+  MDagPath camera;
+  if (!view.getCamera(camera)) return QString();
+  return cameraKey(camera);
+}
 
 void allCameraNames(QStringList& names) {
   names.clear();

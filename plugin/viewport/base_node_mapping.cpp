@@ -1,5 +1,6 @@
 // The node's camera mapping: the host's camera, render settings and time read here, the
 // arithmetic in camera_mapping.cpp.
+#include <maya/M3dView.h>
 #include <maya/MCommonRenderSettingsData.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnCamera.h>
@@ -50,6 +51,16 @@ bool BaseNode::panReferencePoint(const MDagPath& cameraPath, MPoint& point) {
   return true;
 }
 
+void BaseNode::updatePanOffset(const MDagPath& cameraPath, const M3dView& view) {
+  MPoint reference;
+  if (!panReferencePoint(cameraPath, reference)) return;
+  // A projection that fails leaves the image on the view centre.
+  short x = static_cast<short>(mapping_.imageCentre.x);
+  short y = static_cast<short>(mapping_.imageCentre.y);
+  view.worldToView(reference, x, y);
+  panTo(mapping_, x, y);
+}
+
 void BaseNode::updatePanOffset(const MDagPath& cameraPath, const MHWRender::MFrameContext& frame) {
   MPoint reference;
   if (!panReferencePoint(cameraPath, reference)) return;
@@ -57,6 +68,13 @@ void BaseNode::updatePanOffset(const MDagPath& cameraPath, const MHWRender::MFra
   double y = mapping_.imageCentre.y;
   frame.worldToViewport(reference, x, y);
   panTo(mapping_, x, y);
+}
+
+void BaseNode::updateLegacyMapping(M3dView& view) {
+  MDagPath camera;
+  if (!view.getCamera(camera)) return;
+  updateViewMapping(camera, view.portWidth(), view.portHeight());
+  updatePanOffset(camera, view);
 }
 
 QPoint BaseNode::viewToImage(const QPoint& viewPoint) const {

@@ -2,18 +2,25 @@
 // the host's real cameras and render settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
 
 #include <QPoint>
 
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MSelectionList.h>
 
+#include "core/scene_queries.h"
 #include "prefs/preferences.h"
+#include "scene/scene.h"
 #include "support/host_fixture.h"
+#include "ui/projection.h"
+#include "ui/ui.h"
+#include "ui/view.h"
 #include "viewport/base_node.h"
 #include "viewport/camera_mapping.h"
 
@@ -289,6 +296,103 @@ TEST_F(HostCameraMappingTest, RecordsTheCurrentFrameInTheUiUnit) {
   ok("currentUnit -time ntsc");
   ok("currentTime 31");
   EXPECT_EQ(map("persp", 100, 100).currentFrame, 31);
+}
+
+TEST_F(HostCameraMappingTest, BatchModeHasNoActiveCamera) { EXPECT_EQ(mq::activeCameraName(), QString()); }
+
+// ---- Through the host's views -------------------------------------------------------------
+
+class ViewMappingHostTest : public mqtest::UiHostTest {
+ protected:
+  void SetUp() override {
+    UiHostTest::SetUp();
+    ASSERT_NE(session->ui(), nullptr);
+    loadMarquill();
+    const std::string shape = ok("createNode kwMarquill").asString();
+    MSelectionList list;
+    MObject object;
+    list.add(MString(shape.c_str()));
+    list.getDependNode(0, object);
+    node = dynamic_cast<mq::BaseNode*>(MFnDependencyNode(object).userNode());
+    ASSERT_NE(node, nullptr);
+    mq::prefs().ignore2dPanZoom = false;
+  }
+  M3dView view(const char* panel) {
+    M3dView v;
+    EXPECT_TRUE(M3dView::getM3dViewFromModelPanel(panel, v)) << panel;
+    return v;
+  }
+  mqhost::ui::View* hostView(const char* panel) { return session->ui()->findPanel(panel); }
+  mq::BaseNode* node = nullptr;
+};
+
+TEST_F(ViewMappingHostTest, ActiveCameraIsTheActiveViewsCameraTransform) {
+  EXPECT_EQ(mq::activeCameraName(), QStringLiteral("persp"));
+  ok("lookThru side");
+  EXPECT_EQ(mq::activeCameraName(), QStringLiteral("side"));
+  session->ui()->setActiveView(hostView("modelPanel1"));
+  EXPECT_EQ(mq::activeCameraName(), QStringLiteral("top"));
+}
+
+TEST_F(ViewMappingHostTest, LegacyMappingFollowsTheViewsCameraAndPort) {
+  ok("setAttr perspShape.filmFit 2");
+  M3dView v = view("modelPanel4");
+  const int width = v.portWidth(), height = v.portHeight();
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  node->updateLegacyMapping(v);
+  const ViewMapping& m = node->viewMapping();
+  EXPECT_EQ(m.portWidth, width);
+  EXPECT_EQ(m.portHeight, height);
+  EXPECT_EQ(m.gateSize, static_cast<int>(height * (1920.0 / 1080.0)));
+  EXPECT_EQ(m.imageCentre, MPoint(width * 0.5, height * 0.5, 0, 1));
+
+  // The same view looking through the orthographic top camera (fill fits horizontally).
+  ok("lookThru top modelPanel4");
+  node->updateLegacyMapping(v);
+  EXPECT_EQ(m.gateSize, width);
+}
+
+// An orthographic camera's 2-D pan moves the drawing with the projected eye point: the
+// legacy view projects to whole pixels, Viewport 2.0 to fractions.
+TEST_F(ViewMappingHostTest, TwoDimensionalPanMovesTheImageToTheProjectedEyePoint) {
+  ok("setAttr topShape.panZoomEnabled 1");
+  ok("setAttr topShape.horizontalPan 0.1");
+  ok("setAttr topShape.verticalPan -0.05");
+  M3dView v = view("modelPanel1");
+  const double cx = v.portWidth() * 0.5, cy = v.portHeight() * 0.5;
+
+  short sx = 0, sy = 0;
+  ASSERT_TRUE(v.worldToView(MPoint(0, 0, 0), sx, sy));
+  node->updateLegacyMapping(v);
+  const ViewMapping& m = node->viewMapping();
+  EXPECT_EQ(m.imageCentre, MPoint(sx, sy, 0, 1));
+  EXPECT_EQ(m.panOffset, MPoint(cx - sx, cy - sy, 0, 1));
+  EXPECT_NE(m.imageCentre, MPoint(cx, cy, 0, 1));
+
+  // A Viewport 2.0 draw of the same view at 400 x 300 prepares the node for that view.
+  mqhost::ui::View* top = hostView("modelPanel1");
+  ASSERT_NE(top, nullptr);
+  top->renderAt(400, 300, false);
+  double x = 0, y = 0;
+  mqhost::ui::Projection projection;
+  {
+    mqhost::ui::CameraState state;
+    ASSERT_TRUE(mqhost::ui::readCamera(*session->scene().find("top"), state));
+    projection = mqhost::ui::Projection(state, 400, 300);
+  }
+  ASSERT_TRUE(projection.worldToView(MPoint(0, 0, 0), x, y));
+  EXPECT_NE(x, std::floor(x));  // a fraction of a pixel, kept
+  EXPECT_EQ(m.portWidth, 400);
+  EXPECT_EQ(m.imageCentre, MPoint(x, y, 0, 1));
+  EXPECT_EQ(m.panOffset, MPoint(200 - x, 150 - y, 0, 1));
+
+  // Ignoring 2-D pan/zoom keeps the image on the view centre.
+  mq::prefs().ignore2dPanZoom = true;
+  node->updateLegacyMapping(v);
+  EXPECT_EQ(m.imageCentre, MPoint(cx, cy, 0, 1));
+  EXPECT_EQ(m.panOffset, MPoint(0, 0, 0, 1));
+  mq::prefs().ignore2dPanZoom = false;
 }
 
 }  // namespace

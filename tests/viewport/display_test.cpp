@@ -1,6 +1,6 @@
-// The Viewport 2.0 display of the scene node, drawn by the host's own Viewport 2.0 path and
-// read back pixel by pixel. Expected images come from an oracle: the view without the
-// drawing, with every pixel that lies clearly inside a painted region of the camera's
+// The Viewport 2.0 display of the scene node in the host's views (a session with its user
+// interface, drawn offscreen), read back pixel by pixel. Expected images come from an
+// oracle: the same view with the node hidden, with every pixel that lies clearly inside a painted region of the camera's
 // composite replaced by that texel blended over it (the host's straight-alpha source-over,
 // docs/host.md), and every pixel clearly outside left alone; pixels within a few view
 // pixels of a region's edge, where filtering mixes texels, are not judged.
@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <maya/MDagPath.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
@@ -30,7 +31,8 @@
 #include "prefs/preferences.h"
 #include "scene/scene.h"
 #include "support/host_fixture.h"
-#include "ui/projection.h"
+#include "ui/ui.h"
+#include "ui/view.h"
 #include "ui/vp2.h"
 #include "viewport/base_node.h"
 #include "viewport/base_node_draw_override.h"
@@ -44,16 +46,6 @@ constexpr int kHeight = 300;
 // How far from a region's edge, in view pixels, filtering may reach.
 constexpr double kBand = 4.0;
 
-const QRgb kBackground = qRgb(90, 110, 130);
-
-MDagPath dagPath(const std::string& name) {
-  MSelectionList list;
-  MDagPath path;
-  list.add(MString(name.c_str()));
-  list.getDagPath(0, path);
-  return path;
-}
-
 BaseNode* nodeNamed(const std::string& name) {
   MSelectionList list;
   MObject object;
@@ -61,10 +53,16 @@ BaseNode* nodeNamed(const std::string& name) {
   return dynamic_cast<BaseNode*>(MFnDependencyNode(object).userNode());
 }
 
-// The host's blend of one channel onto an opaque view.
-int over(int source, double alpha, int destination) {
-  const double v = source / 255.0 * alpha + destination / 255.0 * (1.0 - alpha);
-  return static_cast<int>(std::floor(255.0 * v + 0.5));
+// The host's blend of one channel onto an opaque view. Filtering a texel of the same
+// value all round may leave the sample a rounding error off, so where the blend lands
+// exactly on a half the host may round either way: `actual` is taken when it is one of
+// the two.
+int over(int source, double alpha, int destination, int actual) {
+  const double v = 255.0 * (source / 255.0 * alpha + destination / 255.0 * (1.0 - alpha));
+  const int rounded = static_cast<int>(std::floor(v + 0.5));
+  const int below = static_cast<int>(std::floor(v));
+  if (std::abs(v - below - 0.5) < 1e-9 && (actual == below || actual == below + 1)) return actual;
+  return rounded;
 }
 
 // Where the drawing's square sits in the view, as the camera mapping placed it.
@@ -97,9 +95,11 @@ QImage expectedView(const QImage& background, const QImage& actual, const QImage
       if (inside) {
         const QColor texel = composite.pixelColor(static_cast<int>(ix), static_cast<int>(iy));
         const QColor under = expected.pixelColor(x, y);
+        const QColor got = actual.pixelColor(x, y);
         const double a = texel.alpha() / 255.0 * opacity;
-        expected.setPixelColor(x, y, QColor(over(texel.red(), a, under.red()), over(texel.green(), a, under.green()),
-                                            over(texel.blue(), a, under.blue()), 255));
+        expected.setPixelColor(x, y, QColor(over(texel.red(), a, under.red(), got.red()),
+                                            over(texel.green(), a, under.green(), got.green()),
+                                            over(texel.blue(), a, under.blue(), got.blue()), 255));
       } else if (near) {
         expected.setPixelColor(x, y, actual.pixelColor(x, y));
       }
@@ -108,10 +108,11 @@ QImage expectedView(const QImage& background, const QImage& actual, const QImage
   return expected;
 }
 
-class DisplayTest : public mqtest::HostTest {
+class DisplayTest : public mqtest::UiHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    UiHostTest::SetUp();
+    ASSERT_NE(session->ui(), nullptr);
     loadMarquill();
     shape = ok("createNode kwMarquill").asString();
     node = nodeNamed(shape);
@@ -123,21 +124,28 @@ class DisplayTest : public mqtest::HostTest {
   }
   void TearDown() override {
     mq::prefs() = mq::Preferences();
-    HostTest::TearDown();
+    UiHostTest::TearDown();
   }
 
-  // What a view of `camera` shows: its flat background, then every plug-in node drawn
-  // through the host's Viewport 2.0 path.
-  QImage render(const std::string& camera, int width = kWidth, int height = kHeight) {
-    QImage image(width, height, QImage::Format_RGBA8888);
-    image.fill(QColor(kBackground));
-    mqhost::ui::ViewFrame frame;
-    frame.camera = dagPath(camera + "Shape");
-    mqhost::ui::CameraState state;
-    mqhost::scene::NodePtr cam = session->scene().find(camera);
-    EXPECT_TRUE(cam && mqhost::ui::readCamera(*cam, state)) << camera;
-    frame.projection = mqhost::ui::Projection(state, width, height);
-    mqhost::ui::drawPluginOverrides(*session, frame, image);
+  // The host's view looking through `camera`, drawn at the test's size without ornaments.
+  QImage render(const std::string& camera) {
+    mqhost::ui::View* view = nullptr;
+    for (const auto& v : session->ui()->views())
+      if (v->cameraName() == camera) view = v.get();
+    EXPECT_NE(view, nullptr) << "no view looks through " << camera;
+    if (!view) return QImage();
+    return view->renderAt(kWidth, kHeight, false).convertToFormat(QImage::Format_RGBA8888);
+  }
+  // The same view with every drawing node hidden: what the drawing is laid over.
+  QImage background(const std::string& camera) {
+    std::vector<std::string> parents;
+    for (BaseNode* n : mq::listNodes()) {
+      MFnDagNode dag(n->thisMObject());
+      parents.push_back(MFnDependencyNode(dag.parent(0)).name().asChar());
+    }
+    for (const std::string& p : parents) ok("setAttr " + p + ".visibility 0");
+    QImage image = render(camera);
+    for (const std::string& p : parents) ok("setAttr " + p + ".visibility 1");
     return image;
   }
 
@@ -169,21 +177,17 @@ class DisplayTest : public mqtest::HostTest {
   BaseNode* node = nullptr;
 };
 
-QImage flat(int width = kWidth, int height = kHeight) {
-  QImage image(width, height, QImage::Format_RGBA8888);
-  image.fill(QColor(kBackground));
-  return image;
-}
-
 // ---- What is drawn --------------------------------------------------------------------
 
 TEST_F(DisplayTest, CameraWithoutLayersShowsNothingAndAcquiresNoTexture) {
-  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), flat(), "display_no_layers"));
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), background("persp"), "display_no_layers"));
   EXPECT_EQ(vp2().textureCount(), 0u);
-  // Layers on another camera do not show here either.
+  // Layers on another camera do not show here either, and a view of that camera is the
+  // first to need a texture.
   paint(node, QStringLiteral("top"), {QRect(0, 0, 1024, 1024)}, QColor(255, 0, 0));
-  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), flat(), "display_other_camera"));
-  EXPECT_EQ(vp2().textureCount(), 0u);
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), background("persp"), "display_other_camera"));
+  render("top");
+  EXPECT_EQ(vp2().textureCount(), 1u);
 }
 
 struct OpacityCase {
@@ -227,6 +231,7 @@ TEST_P(OpacityTest, OpacityScalesTheAlphaOfEverythingDrawn) {
   }
   ok("setAttr " + shape + ".opacity " + std::to_string(c.opacity));
 
+  const QImage under = background("persp");
   const QImage actual = render("persp");
   QImage* composite = node->compose(QStringLiteral("persp"));
   ASSERT_NE(composite, nullptr);
@@ -238,10 +243,10 @@ TEST_P(OpacityTest, OpacityScalesTheAlphaOfEverythingDrawn) {
   }
   // A 1000-wide gate would be 400 here; horizontal fit spans the view's width.
   EXPECT_EQ(node->viewMapping().displaySize, 400.0f);
-  const QImage expected = expectedView(flat(), actual, *composite, square(), regions, c.opacity);
+  const QImage expected = expectedView(under, actual, *composite, square(), regions, c.opacity);
   EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, QStringLiteral("display_opacity_") + c.name));
   if (c.opacity == 0.0f) {
-    EXPECT_TRUE(mqtest::ImagesMatch(actual, flat(), QStringLiteral("display_invisible_") + c.name));
+    EXPECT_TRUE(mqtest::ImagesMatch(actual, under, QStringLiteral("display_invisible_") + c.name));
   }
 }
 
@@ -258,7 +263,7 @@ TEST_F(DisplayTest, TransformOutlineIsARedOnePixelClosedLoopOnlyOnItsCamera) {
 
   // A width-1 line covers the pixels whose centres lie within half a pixel of it, ends
   // included: rows 60 and 140 from x 50 to 150, columns 50 and 150 from y 60 to 140.
-  QImage expected = flat();
+  QImage expected = background("persp");
   const QColor red(255, 0, 0);
   for (int x = 50; x <= 150; ++x) {
     expected.setPixelColor(x, kHeight - 1 - 60, red);
@@ -269,10 +274,10 @@ TEST_F(DisplayTest, TransformOutlineIsARedOnePixelClosedLoopOnlyOnItsCamera) {
     expected.setPixelColor(150, kHeight - 1 - y, red);
   }
   EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), expected, "display_outline_persp"));
-  EXPECT_TRUE(mqtest::ImagesMatch(render("top"), flat(), "display_outline_top"));
+  EXPECT_TRUE(mqtest::ImagesMatch(render("top"), background("top"), "display_outline_top"));
 
   node->clearTransformQuad();
-  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), flat(), "display_outline_cleared"));
+  EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), background("persp"), "display_outline_cleared"));
 }
 
 // ---- Several nodes -------------------------------------------------------------------------
@@ -287,13 +292,14 @@ TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
   paint(node, QStringLiteral("persp"), {mine}, QColor(200, 40, 90));
   paint(other, QStringLiteral("persp"), {theirs}, QColor(40, 60, 220));
 
+  const QImage under = background("persp");
   const QImage actual = render("persp");
   EXPECT_EQ(vp2().textureCount(), 2u);
   EXPECT_NE(vp2().findTexture("mqpVP2Texture0"), nullptr);
   EXPECT_NE(vp2().findTexture("mqpVP2Texture1"), nullptr);
 
   // Both share the camera mapping; each blends its own composite.
-  QImage expected = expectedView(flat(), actual, *node->compose(QStringLiteral("persp")), square(), {mine}, 1.0f);
+  QImage expected = expectedView(under, actual, *node->compose(QStringLiteral("persp")), square(), {mine}, 1.0f);
   expected = expectedView(expected, actual, *other->compose(QStringLiteral("persp")), square(), {theirs}, 1.0f);
   EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, "display_two_nodes"));
 
@@ -334,8 +340,9 @@ TEST_P(ZoomTest, SquareFollowsTheCameraZoom) {
   const QRect stripe(384, 0, 256, 1024);
   paint(node, QStringLiteral("top"), {stripe}, QColor(250, 200, 10));
 
+  const QImage under = background("top");
   const QImage actual = render("top");
-  const QImage expected = expectedView(flat(), actual, *node->compose(QStringLiteral("top")), square(), {stripe}, 1.0f);
+  const QImage expected = expectedView(under, actual, *node->compose(QStringLiteral("top")), square(), {stripe}, 1.0f);
   EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, QStringLiteral("display_zoom_") + c.name));
   // The stripe's edges where the table puts them, whatever the mapping said.
   const int row = kHeight / 2;
@@ -343,8 +350,9 @@ TEST_P(ZoomTest, SquareFollowsTheCameraZoom) {
   EXPECT_EQ(in, QColor(250, 200, 10));
   EXPECT_EQ(actual.pixelColor(c.left + 3, row), QColor(250, 200, 10));
   EXPECT_EQ(actual.pixelColor(c.right - 4, row), QColor(250, 200, 10));
-  EXPECT_EQ(actual.pixelColor(c.left - 4, row), QColor(kBackground));
-  EXPECT_EQ(actual.pixelColor(c.right + 3, row), QColor(kBackground));
+  EXPECT_EQ(actual.pixelColor(c.left - 4, row), under.pixelColor(c.left - 4, row));
+  EXPECT_EQ(actual.pixelColor(c.right + 3, row), under.pixelColor(c.right + 3, row));
+  EXPECT_NE(in, under.pixelColor((c.left + c.right) / 2, row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZoomTest, ::testing::ValuesIn(kZoomCases),
