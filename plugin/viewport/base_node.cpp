@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MFileIO.h>
 #include <maya/MFn.h>
@@ -178,6 +179,8 @@ void BaseNode::markDirty() {
 
 void BaseNode::refreshActiveView() {
   markDirty();
+  // Batch mode has no views: the active view then fails and nothing is drawn.
+  M3dView::active3dView().refresh(false, false);
   if (uiLinks().refreshActiveView) uiLinks().refreshActiveView();
 }
 

@@ -280,6 +280,24 @@ TEST_F(DisplayTest, TransformOutlineIsARedOnePixelClosedLoopOnlyOnItsCamera) {
   EXPECT_TRUE(mqtest::ImagesMatch(render("persp"), background("persp"), "display_outline_cleared"));
 }
 
+// Setting the outline outside any command redraws the active view at once.
+TEST_F(DisplayTest, SettingTheOutlineRedrawsTheActiveView) {
+  paint(node, QStringLiteral("persp"), {}, QColor());
+  mqhost::ui::View* active = session->ui()->activeView();
+  ASSERT_NE(active, nullptr);
+  ASSERT_EQ(active->cameraName(), "persp");
+  active->render();
+  const int height = active->image().height();
+  ASSERT_GT(height, 70);
+  ASSERT_GT(active->image().width(), 70);
+  EXPECT_NE(active->image().pixelColor(60, height - 1 - 60), QColor(255, 0, 0));
+
+  node->setTransformQuad(QStringLiteral("persp"), QPoint(50, 60), QPoint(70, 60), QPoint(70, 70), QPoint(50, 70));
+  EXPECT_EQ(active->image().pixelColor(60, height - 1 - 60), QColor(255, 0, 0));
+  node->clearTransformQuad();
+  EXPECT_NE(active->image().pixelColor(60, height - 1 - 60), QColor(255, 0, 0));
+}
+
 // ---- Several nodes -------------------------------------------------------------------------
 
 TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
