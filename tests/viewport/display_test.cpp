@@ -24,6 +24,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <maya/MUserData.h>
 
 #include "model/frame.h"
 #include "model/image_compare.h"
@@ -253,6 +254,60 @@ TEST_P(OpacityTest, OpacityScalesTheAlphaOfEverythingDrawn) {
 INSTANTIATE_TEST_SUITE_P(Cases, OpacityTest, ::testing::ValuesIn(kOpacityCases),
                          [](const ::testing::TestParamInfo<OpacityCase>& info) { return info.param.name; });
 
+// What one preparation hands the draw: the user data is refilled in place when it is the
+// override's own, and replaced when it is anything else.
+TEST_F(DisplayTest, PreparationFillsItsOwnUserDataAgainAndReplacesAnyOther) {
+  ok("setAttr perspShape.filmFit 1");
+  ok("setAttr " + shape + ".opacity 0.25");
+  paint(node, QStringLiteral("persp"), {QRect(0, 0, 10, 10)}, QColor(1, 2, 3));
+  node->setTransformQuad(QStringLiteral("persp"), QPoint(1, 2), QPoint(3, 4), QPoint(5, 6), QPoint(7, 8));
+  mqhost::scene::NodePtr hostNode = session->scene().find(shape);
+  ASSERT_NE(hostNode, nullptr);
+  auto* override = dynamic_cast<mq::BaseNodeDrawOverride*>(vp2().overrideFor(*hostNode));
+  ASSERT_NE(override, nullptr);
+
+  MDagPath objPath, cameraPath;
+  {
+    MSelectionList list;
+    list.add(MString(shape.c_str()));
+    list.add("perspShape");
+    list.getDagPath(0, objPath);
+    list.getDagPath(1, cameraPath);
+  }
+  mqhost::ui::ViewFrame frame;
+  frame.camera = cameraPath;
+  mqhost::ui::CameraState state;
+  ASSERT_TRUE(mqhost::ui::readCamera(*session->scene().find("persp"), state));
+  frame.projection = mqhost::ui::Projection(state, 640, 480);
+  mqhost::ui::FrameContext context(frame);
+
+  MUserData* first = override->prepareForDraw(objPath, cameraPath, context, nullptr);
+  auto* data = dynamic_cast<mq::BaseNodeUserData*>(first);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(data->deleteAfterUse());
+  EXPECT_EQ(data->image, node->compose(QStringLiteral("persp")));
+  EXPECT_EQ(data->opacity, 0.25f);
+  EXPECT_EQ(data->centre, MPoint(320, 240, 0, 1));
+  EXPECT_EQ(data->halfSize, 320.0f);
+  EXPECT_TRUE(data->showQuad);
+  EXPECT_EQ(data->corners[0], MPoint(1, 2, 0, 1));
+  EXPECT_EQ(data->corners[3], MPoint(7, 8, 0, 1));
+
+  // Refilled in place: the outline gone, another view size.
+  node->clearTransformQuad();
+  frame.projection = mqhost::ui::Projection(state, 200, 100);
+  EXPECT_EQ(override->prepareForDraw(objPath, cameraPath, context, first), first);
+  EXPECT_FALSE(data->showQuad);
+  EXPECT_EQ(data->halfSize, 100.0f);
+
+  MUserData foreign(false);
+  MUserData* replaced = override->prepareForDraw(objPath, cameraPath, context, &foreign);
+  EXPECT_NE(replaced, &foreign);
+  EXPECT_NE(dynamic_cast<mq::BaseNodeUserData*>(replaced), nullptr);
+  delete replaced;
+  delete first;
+}
+
 // ---- Transform outline -------------------------------------------------------------------
 
 TEST_F(DisplayTest, TransformOutlineIsARedOnePixelClosedLoopOnlyOnItsCamera) {
@@ -326,6 +381,13 @@ TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
   render("persp");
   EXPECT_EQ(vp2().textureCount(), 1u);
   EXPECT_NE(vp2().findTexture("mqpVP2Texture0"), nullptr);
+
+  // Unloading deletes the last override, which releases its texture itself: the host
+  // has none left to free for it.
+  sink.clear();
+  ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
+  EXPECT_EQ(vp2().textureCount(), 0u);
+  for (const std::string& w : warnings()) EXPECT_EQ(w.find("texture"), std::string::npos) << w;
 }
 
 // ---- 2-D pan/zoom ----------------------------------------------------------------------------
