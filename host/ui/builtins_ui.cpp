@@ -157,7 +157,10 @@ Value playblast(BuiltinCall& c) {
 
 }  // namespace
 
+void registerViewInputBuiltin(Session& s);  // view_input.cpp
+
 void registerUiBuiltins(Session& s) {
+  registerViewInputBuiltin(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();

@@ -199,6 +199,8 @@ void Ui::setActiveView(View* v) {
 void Ui::redrawAll() {
   if (redrawsHeld()) return;
   for (auto& v : views_) v->render();
+  // The range or its highlight may have changed too.
+  if (timeSlider_) timeSlider_->update();
 }
 
 void Ui::timeChanged() {

@@ -1,5 +1,6 @@
 #include "ui/view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/view_drawing.h"
+#include "ui/vp2.h"
 
 namespace mqhost::ui {
 
@@ -51,7 +53,41 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
   view_.ui().setActiveView(&view_);
-  QWidget::mousePressEvent(event);
+  view_.pointer(View::Pointer::Press, event->pos(), event->button(), event->buttons(), event->modifiers());
+  event->accept();
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  // Only drags reach the tool; a bare move has no context handler to go to.
+  if (event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) {
+    const Qt::MouseButton b = (event->buttons() & Qt::LeftButton) ? Qt::LeftButton : Qt::MiddleButton;
+    view_.pointer(View::Pointer::Drag, event->pos(), b, event->buttons(), event->modifiers());
+  }
+  event->accept();
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  view_.pointer(View::Pointer::Release, event->pos(), event->button(), event->buttons(), event->modifiers());
+  event->accept();
+}
+
+void ViewWidget::keyPressEvent(QKeyEvent* event) {
+  ToolContexts& tools = view_.session().tools();
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: tools.completeAction(); break;
+    case Qt::Key_Backspace: tools.deleteAction(); break;
+    case Qt::Key_Escape: tools.abortAction(); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
+  view_.render();
+}
+
+void ViewWidget::enterEvent(QEvent* event) {
+  MEvent none = EventAccess::none();
+  view_.session().tools().enterRegion(none);
+  QWidget::enterEvent(event);
 }
 
 void ViewWidget::focusInEvent(QFocusEvent* event) {
@@ -167,6 +203,38 @@ void View::draw(QImage& target, bool ornaments) {
   drawPluginNodes(*this, target);
 }
 
+MStatus View::pointer(Pointer kind, const QPoint& widgetPos, Qt::MouseButton button, Qt::MouseButtons held,
+                      Qt::KeyboardModifiers modifiers) {
+  // The tool sees the left and middle buttons only; the right one is the view's own.
+  if (button != Qt::LeftButton && button != Qt::MiddleButton) return MS::kSuccess;
+  const short x = static_cast<short>(widgetPos.x());
+  const short y = static_cast<short>(portHeight() - 1 - widgetPos.y());
+  int mods = 0;
+  if (modifiers & Qt::ShiftModifier) mods |= MEvent::shiftKey;
+  if (modifiers & Qt::ControlModifier) mods |= MEvent::controlKey;
+  MEvent ev = EventAccess::make(x, y, button == Qt::MiddleButton ? MEvent::kMiddleMouse : MEvent::kLeftMouse, mods);
+  EventAccess::setWindowPosition(ev, x, y);
+  int others = 0;
+  if ((held & Qt::LeftButton) && button != Qt::LeftButton) others |= MEvent::kLeftMouse;
+  if ((held & Qt::MiddleButton) && button != Qt::MiddleButton) others |= MEvent::kMiddleMouse;
+  EventAccess::setHeldButtons(ev, others);
+
+  ViewFrame frame{cameraPath(), projection()};
+  FrameContext context(frame);
+  auto drawables = std::make_unique<Drawables>();
+  ToolContexts& tools = session().tools();
+  MStatus st;
+  switch (kind) {
+    case Pointer::Press: st = tools.press(ev, drawables->manager(), context); break;
+    case Pointer::Drag: st = tools.drag(ev, drawables->manager(), context); break;
+    case Pointer::Release: st = tools.release(ev, drawables->manager(), context); break;
+  }
+  feedback_ = std::move(drawables);
+  feedbackOnce_ = kind == Pointer::Release;
+  render();
+  return st;
+}
+
 void View::render() {
   const int w = portWidth(), h = portHeight();
   dirty_ = false;
@@ -176,6 +244,13 @@ void View::render() {
   }
   if (image_.size() != QSize(w, h)) image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   draw(image_, true);
+  if (feedback_) {
+    feedback_->paint(image_);
+    if (feedbackOnce_) {
+      feedback_.reset();
+      feedbackOnce_ = false;
+    }
+  }
   ++renders_;
   if (widget_ && widget_->isVisible()) widget_->update();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace mqhost::ui {
 
 class Ui;
 class View;
+class Drawables;
 
 // The widget that shows a view's image; its size is the view's port.
 class ViewWidget : public QWidget {
@@ -33,6 +35,10 @@ class ViewWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
  private:
@@ -80,6 +86,15 @@ class View {
   // Redraws at the next turn of the event loop (or the next redraw point).
   void scheduleRefresh();
 
+  // A pointer event in widget pixels (y down) for the current tool: the Viewport 2.0
+  // handlers, with a draw manager whose drawables the view shows as the tool's feedback
+  // (while the button is down, and once after its release).
+  enum class Pointer { Press, Drag, Release };
+  MStatus pointer(Pointer kind, const QPoint& widgetPos, Qt::MouseButton button, Qt::MouseButtons held,
+                  Qt::KeyboardModifiers modifiers);
+  // A widget position in view pixels (origin bottom-left) and back.
+  QPoint toWidget(short x, short y) const { return QPoint(x, portHeight() - 1 - y); }
+
   ViewWidget* widget() const { return widget_.data(); }
   // The M3dView handle of this view.
   M3dView handle() const;
@@ -96,6 +111,8 @@ class View {
   QPointer<ViewWidget> widget_;
   QImage image_;
   std::optional<QSize> renderSize_;
+  std::unique_ptr<Drawables> feedback_;  // the current tool's drawables of the last event
+  bool feedbackOnce_ = false;            // shown in one more drawing, then dropped
   bool dirty_ = true;
   bool scheduled_ = false;
   unsigned long renders_ = 0;
