@@ -1,8 +1,13 @@
 // Tool contexts through a test plug-in whose contexts report every call: making them with
 // their context commands, switching tools, their flags, refused registrations, unloading,
 // and the views' dispatch reaching the current tool.
+#include <memory>
+
+#include <maya/MUIDrawManager.h>
+
 #include "core/tool_contexts.h"
 #include "support/host_fixture.h"
+#include "ui/vp2.h"
 
 namespace {
 
@@ -169,6 +174,33 @@ TEST_F(ToolContextsTest, DispatchReachesTheCurrentToolWithTheEventsPositionButto
   sink.clear();
   EXPECT_TRUE(tools().press(press));
   EXPECT_EQ(said(), V{"plain press legacy 10 20 left shift"});
+}
+
+TEST_F(ToolContextsTest, Viewport20EventsCarryTheViewsDrawManagerAndFallBackToTheLegacyHandlers) {
+  using mqhost::ui::Vp2Access;
+  load();
+  ok("probeCtx; probePlainCtx; setToolTo probeCtx1");
+  sink.clear();
+  const mqhost::ui::ViewFrame view;
+  const mqhost::ui::FrameContext frame(view);
+  std::unique_ptr<MHWRender::MUIDrawManager, void (*)(MHWRender::MUIDrawManager*)> manager(
+      Vp2Access::newManager(), &Vp2Access::deleteManager);
+
+  MEvent press = EventAccess::make(10, 20, MEvent::kMiddleMouse);
+  MEvent drag = EventAccess::make(11, 22, MEvent::kMiddleMouse, MEvent::shiftKey);
+  EXPECT_TRUE(tools().press(press, *manager, frame));
+  EXPECT_TRUE(tools().drag(drag, *manager, frame));
+  EXPECT_TRUE(tools().release(drag, *manager, frame));
+  EXPECT_EQ(said(), (V{"ctx 1 press vp2 10 20 middle plain", "ctx 1 drag vp2 11 22 middle shift",
+                       "ctx 1 release vp2 11 22 middle shift"}));
+  ASSERT_EQ(Vp2Access::list(*manager).size(), 1u);  // the circle the press drew, in this view's manager
+  EXPECT_EQ(Vp2Access::list(*manager)[0].kind, mqhost::ui::Drawable::Circle);
+
+  // A context with legacy handlers only gets the event all the same.
+  ok("setToolTo probePlainCtx1");
+  sink.clear();
+  EXPECT_TRUE(tools().press(press, *manager, frame));
+  EXPECT_EQ(said(), V{"plain press legacy 10 20 middle plain"});
 }
 
 TEST_F(ToolContextsTest, UnloadSwitchesTheToolBackFirstThenDeletesTheContexts) {

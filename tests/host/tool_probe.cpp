@@ -3,7 +3,8 @@
 // shift", "ctx N destroyed", ... (N counts the contexts made since load).
 //
 // probeCtx: edit/query flags -size (int) and -label (string); -fail makes doEditFlags fail.
-// probePlainCtx: a context that only overrides the legacy handlers.
+// probePlainCtx: a context that only overrides the legacy press. A Viewport 2.0 press on
+// probeCtx draws a circle at the press point.
 // Option variables read at load: probeClash (also try registrations that must be refused),
 // probeKeepCtx (uninitializePlugin leaves probeCtx registered).
 #include <maya/MArgParser.h>
@@ -11,9 +12,11 @@
 #include <maya/MEvent.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
+#include <maya/MPoint.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
+#include <maya/MUIDrawManager.h>
 
 #include <string>
 
@@ -54,7 +57,13 @@ class ProbeContext : public MPxContext {
   MStatus doPress(MEvent& e) override { return note("press legacy", e); }
   MStatus doDrag(MEvent& e) override { return note("drag legacy", e); }
   MStatus doRelease(MEvent& e) override { return note("release legacy", e); }
-  MStatus doPress(MEvent& e, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) override {
+  // Marks the press in the view it came from, so a test can see which manager it got.
+  MStatus doPress(MEvent& e, MHWRender::MUIDrawManager& drawMgr, const MHWRender::MFrameContext&) override {
+    short x = 0, y = 0;
+    e.getPosition(x, y);
+    drawMgr.beginDrawable();
+    drawMgr.circle2d(MPoint(x, y), 3.0);
+    drawMgr.endDrawable();
     return note("press vp2", e);
   }
   MStatus doDrag(MEvent& e, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) override {
