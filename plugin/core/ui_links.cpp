@@ -23,4 +23,8 @@ void fillLayerManagerPanel(LayerManager& manager) {
   if (uiLinks().fillLayerManager) uiLinks().fillLayerManager(manager);
 }
 
+void refreshToolOptions() {
+  if (uiLinks().refreshToolOptions) uiLinks().refreshToolOptions();
+}
+
 }  // namespace mq

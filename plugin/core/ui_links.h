@@ -6,9 +6,14 @@
 
 #include <functional>
 
+#include <QString>
+
+class QWidget;
+
 namespace mq {
 
 class LayerManager;
+class TransformContextInputHandler;
 
 struct UiLinks {
   // Timeline overlay. create makes it, hidden, over the host's time slider and answers
@@ -29,6 +34,35 @@ struct UiLinks {
   std::function<void()> refreshActiveView;
   // The transform context, while it is the current tool: ends its pending transform.
   std::function<void()> transformContextDeleteAction;
+  // The transform tool's right-click menu, built on the handler whose slots its items
+  // call (the handler holds the click position). While empty the click reaches the host.
+  std::function<void(TransformContextInputHandler&)> showTransformContextMenu;
+  // Right-click menus of the draw context: the draw-tool menu over a view (at the cursor)
+  // and the frame menu over the time slider. A menu whose link is empty is not shown and
+  // the click goes on to the host.
+  std::function<void(QWidget* view)> showDrawToolMenu;
+  std::function<void()> showTimelineFrameMenu;
+  // The tool options panel reads the tool options again (after a size or opacity drag).
+  std::function<void()> refreshToolOptions;
+  // The modeless panels' getters: the panel, made unshown under the host's main window on
+  // first use; null where there is none. The utility command shows and raises them.
+  std::function<QWidget*()> toolboxDialog;
+  std::function<QWidget*()> toolOptionsDialog;
+  std::function<QWidget*()> layerManagerDialog;
+  std::function<QWidget*()> colorPaletteDialog;
+  std::function<QWidget*()> retimingDialog;
+  // The toolbox reads the active tool, the draw colour and the ghosting switches again, or
+  // the tools' options; nothing while it does not exist.
+  std::function<void()> refreshToolbox;
+  std::function<void()> refreshToolboxOptions;
+  // Modal dialogs under the host's main window; each returns once the dialog is closed.
+  std::function<void()> showNewLayerDialog;
+  std::function<void()> showGhostingDialog;
+  std::function<void()> showPreferencesDialog;
+  std::function<void()> showAboutDialog;
+  std::function<void(const QString& camera, int index)> showLayerPropertiesDialog;
+  // Closes and deletes every panel and forgets their saved geometry.
+  std::function<void()> resetPanels;
 };
 
 UiLinks& uiLinks();
@@ -38,5 +72,6 @@ void refreshTimelineDisplay();
 void setDrawContextActive(bool active);
 void clearLayerManagerPanel();
 void fillLayerManagerPanel(LayerManager& manager);
+void refreshToolOptions();
 
 }  // namespace mq

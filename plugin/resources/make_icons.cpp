@@ -36,5 +36,38 @@ int main(int argc, char** argv) {
   tip << QPointF(3, -2.5) << QPointF(3, 2.5) << QPointF(-1, 0);
   p.drawPolygon(tip);
   p.end();
-  return image.save(dir + QStringLiteral("/draw_context_01.png")) ? 0 : 1;
+  if (!image.save(dir + QStringLiteral("/draw_context_01.png"))) return 1;
+
+  // The transform tool: a dashed selection frame, its content turned inside it, and a
+  // move cross over one corner.
+  QImage transform(32, 32, QImage::Format_ARGB32);
+  transform.fill(Qt::transparent);
+  QPainter t(&transform);
+  t.setRenderHint(QPainter::Antialiasing);
+  t.setPen(QPen(QColor(60, 60, 60), 1.0, Qt::DashLine));
+  t.setBrush(QColor(235, 235, 235, 160));
+  t.drawRect(QRectF(3.5, 3.5, 19, 19));
+  t.save();
+  t.translate(13, 13);
+  t.rotate(20);
+  t.setPen(QPen(QColor(0, 190, 230), 2.0));
+  t.setBrush(QColor(0, 190, 230, 90));
+  t.drawRect(QRectF(-5, -5, 10, 10));
+  t.restore();
+  t.setPen(QPen(QColor(220, 40, 40), 2.0, Qt::SolidLine, Qt::RoundCap));
+  t.drawLine(QPointF(23, 16), QPointF(23, 30));
+  t.drawLine(QPointF(16, 23), QPointF(30, 23));
+  t.setBrush(QColor(220, 40, 40));
+  t.setPen(Qt::NoPen);
+  for (int i = 0; i < 4; ++i) {
+    t.save();
+    t.translate(23, 23);
+    t.rotate(90 * i);
+    QPolygonF head;
+    head << QPointF(0, -9) << QPointF(-3, -5) << QPointF(3, -5);
+    t.drawPolygon(head);
+    t.restore();
+  }
+  t.end();
+  return transform.save(dir + QStringLiteral("/transform_context_01.png")) ? 0 : 1;
 }
