@@ -236,6 +236,34 @@ TEST_F(ToolContextsTest, ContextsAndContextCommandsAPlugInLeavesAreRemovedWithWa
   EXPECT_EQ(errors(), V{"line 1: Cannot find procedure \"probeCtx\"."});
 }
 
+TEST_F(ToolContextsTest, AFailedLoadTakesBackItsContextsAndContextCommands) {
+  ok("optionVar -iv probeFailInit 1");
+  sink.clear();
+  EXPECT_FALSE(run("loadPlugin \"" + kProbe + "\"").status);
+  EXPECT_EQ(infos(), (V{"ctx 1 made", "ctx 1 toolOnSetup 0 0 none plain", "ctx 1 toolOffCleanup", "ctx 1 destroyed"}));
+  EXPECT_EQ(errors(), V{"line 1: initializePlugin function failed (tool_probe)"});
+  EXPECT_EQ(ok("currentCtx").asString(), "selectSuperContext");
+  EXPECT_EQ(tools().names(), V{"selectSuperContext"});
+  EXPECT_EQ(ok("exists probeCtx").asInt(), 0);
+  ok("optionVar -iv probeFailInit 0");
+  load();
+  EXPECT_EQ(ok("probeCtx").asString(), "probeCtx1");
+}
+
+// The running context is deleted only once its call has returned (under the address
+// sanitizer a use after free would stop the test).
+TEST_F(ToolContextsTest, AContextDeletedFromItsOwnHandlerLivesUntilTheHandlerReturns) {
+  ok("optionVar -iv probeDropOnAbort 1");
+  load();
+  ok("probeCtx; setToolTo probeCtx1");
+  sink.clear();
+  tools().abortAction();
+  EXPECT_EQ(said(), (V{"ctx 1 abortAction", "ctx 1 toolOffCleanup", "ctx 1 deregistered: ok", "ctx 1 destroyed"}));
+  EXPECT_EQ(ok("currentCtx").asString(), "selectSuperContext");
+  EXPECT_EQ(ok("contextInfo -ex probeCtx1").asInt(), 0);
+  EXPECT_EQ(ok("exists probeCtx").asInt(), 0);
+}
+
 TEST_F(ToolContextsTest, RegistrationsThatClashAreRefused) {
   ok("optionVar -iv probeClash 1");
   sink.clear();

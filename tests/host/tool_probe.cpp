@@ -5,8 +5,10 @@
 // probeCtx: edit/query flags -size (int) and -label (string); -fail makes doEditFlags fail.
 // probePlainCtx: a context that only overrides the legacy press. A Viewport 2.0 press on
 // probeCtx draws a circle at the press point.
-// Option variables read at load: probeClash (also try registrations that must be refused),
-// probeKeepCtx (uninitializePlugin leaves probeCtx registered).
+// Option variables: probeClash (at load, also try registrations that must be refused),
+// probeFailInit (initializePlugin fails after registering), probeKeepCtx
+// (uninitializePlugin leaves probeCtx registered), probeDropOnAbort (abortAction
+// deregisters probeCtx, deleting the very context that is running).
 #include <maya/MArgParser.h>
 #include <maya/MCursor.h>
 #include <maya/MEvent.h>
@@ -23,8 +25,16 @@
 namespace {
 
 int g_next = 0;
+MObject g_plugin;
 
 void say(const std::string& s) { MGlobal::displayInfo(MString(s.c_str())); }
+
+std::string code(MStatus st) { return st ? "ok" : st.errorString().asChar(); }
+
+bool option(const char* name) {
+  bool exists = false;
+  return MGlobal::optionVarIntValue(name, &exists) != 0 && exists;
+}
 
 std::string describe(const MEvent& e) {
   short x = 0, y = 0;
@@ -75,7 +85,13 @@ class ProbeContext : public MPxContext {
   MStatus doEnterRegion(MEvent& e) override { return note("enterRegion", e); }
   void completeAction() override { say(tag() + " completeAction"); }
   void deleteAction() override { say(tag() + " deleteAction"); }
-  void abortAction() override { say(tag() + " abortAction"); }
+  void abortAction() override {
+    say(tag() + " abortAction");
+    if (option("probeDropOnAbort")) {
+      MFnPlugin plugin(g_plugin);
+      say(tag() + " deregistered: " + code(plugin.deregisterContextCommand("probeCtx")));
+    }
+  }
   void getClassName(MString& name) const override { name = "probe"; }
 
   int size = 1;
@@ -146,22 +162,21 @@ class NothingCommand : public MPxCommand {
   MStatus doIt(const MArgList&) override { return MS::kSuccess; }
 };
 
-std::string code(MStatus st) { return st ? "ok" : st.errorString().asChar(); }
-
-bool option(const char* name) {
-  bool exists = false;
-  return MGlobal::optionVarIntValue(name, &exists) != 0 && exists;
-}
-
 }  // namespace
 
 PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
   MFnPlugin plugin(obj, "Marquill tests", "1.0", "Any");
   g_next = 0;
+  g_plugin = obj;
   MStatus st = plugin.registerContextCommand("probeCtx", ProbeContextCommand::creator);
   if (!st) return st;
   st = plugin.registerContextCommand("probePlainCtx", PlainContextCommand::creator);
   if (!st) return st;
+  if (option("probeFailInit")) {
+    // What it made before failing must go with it.
+    MGlobal::executeCommand("probeCtx; setToolTo probeCtx1");
+    return MS::kFailure;
+  }
   if (option("probeClash")) {
     say("again: " + code(plugin.registerContextCommand("probeCtx", ProbeContextCommand::creator)));
     say("builtin: " + code(plugin.registerContextCommand("currentTime", ProbeContextCommand::creator)));
@@ -179,5 +194,6 @@ PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
   MStatus st = plugin.deregisterContextCommand("probePlainCtx");
   if (!st) return st;
   if (!option("probeKeepCtx")) st = plugin.deregisterContextCommand("probeCtx");
+  g_plugin = MObject();
   return st;
 }
