@@ -115,6 +115,40 @@ void DrawContextInputHandler::setEnabled(bool enabled) {
   enabled_ = false;
 }
 
+bool DrawContextInputHandler::handleKey(const QKeyEvent& key) {
+  if (key.type() == QEvent::KeyPress) {
+    if (key.key() == Qt::Key_Backslash) {
+      menuSuppressed_ = true;
+      return false;
+    }
+    if (textContext_) return textContext_->handleTextKey(key);
+    if (key.key() == Qt::Key_B) {
+      sizeKey_ = true;
+      return true;
+    }
+    if (key.key() == Qt::Key_M) {
+      opacityKey_ = true;
+      return true;
+    }
+    return false;
+  }
+  if (key.type() == QEvent::KeyRelease) {
+    if (key.key() == Qt::Key_Backslash) {
+      menuSuppressed_ = false;
+      return false;
+    }
+    if (key.key() == Qt::Key_B) {
+      sizeKey_ = false;
+      return true;
+    }
+    if (key.key() == Qt::Key_M) {
+      opacityKey_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool DrawContextInputHandler::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   bool isView = false;
@@ -138,43 +172,14 @@ bool DrawContextInputHandler::eventFilter(QObject* watched, QEvent* event) {
       applyTabletEvent(*static_cast<QTabletEvent*>(event));
       return false;
     }
+    // The views take Return, Backspace and Escape for the tool's actions before they could
+    // reach the main window; typed over a view, keys are read here the same way.
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) return handleKey(*static_cast<QKeyEvent*>(event));
     return false;
   }
 
   if (watched == mainWindow_ && mainWindow_) {
-    if (type == QEvent::KeyPress) {
-      const QKeyEvent* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Backslash) {
-        menuSuppressed_ = true;
-        return false;
-      }
-      if (textContext_) return textContext_->handleTextKey(*key);
-      if (key->key() == Qt::Key_B) {
-        sizeKey_ = true;
-        return true;
-      }
-      if (key->key() == Qt::Key_M) {
-        opacityKey_ = true;
-        return true;
-      }
-      return false;
-    }
-    if (type == QEvent::KeyRelease) {
-      const QKeyEvent* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Backslash) {
-        menuSuppressed_ = false;
-        return false;
-      }
-      if (key->key() == Qt::Key_B) {
-        sizeKey_ = false;
-        return true;
-      }
-      if (key->key() == Qt::Key_M) {
-        opacityKey_ = false;
-        return true;
-      }
-      return false;
-    }
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) return handleKey(*static_cast<QKeyEvent*>(event));
     return false;
   }
 

@@ -18,6 +18,8 @@
 //   event filter) finishes that text first, as a press in a view does.
 // - Switching the tool on or off forgets both adjustment keys, not only B: a key released
 //   while the tool was off would otherwise turn every press into an adjustment.
+// - Keys typed over a view are read as at the main window: the views take Return,
+//   Backspace and Escape for the tool's own actions, so they would never reach it.
 #pragma once
 
 #include <QList>
@@ -69,6 +71,8 @@ class DrawContextInputHandler : public QObject {
  private:
   void finishPendingText();
   QWidget* findTimeSlider();
+  // The B, M and backslash keys and typing into an open text; true when it took the key.
+  bool handleKey(const QKeyEvent& key);
 
   bool enabled_ = false;
   QList<QPointer<QWidget>> views_;

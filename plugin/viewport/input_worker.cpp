@@ -164,6 +164,8 @@ void ThreadManager::reapRetired(bool wait) {
 }
 
 void ThreadManager::start(QWidget* widget, BaseNode* node, Stroke* stroke) {
+  // A press whose release never came (the host lost it) leaves a worker behind.
+  if (thread_) stop();
   reapRetired(false);
   recentPositions_.clear();
   recentOpacities_.clear();

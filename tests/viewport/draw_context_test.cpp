@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -168,13 +169,14 @@ class DrawContextTest : public mqtest::UiHostTest {
     }
   }
 
-  void key(QEvent::Type type, int k, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent ev(type, k, mods, text);
-    QApplication::sendEvent(mqhost::ui::Ui::current()->mainWindow(), &ev);
+  // Keys at the main window, or at `target`.
+  void key(QEvent::Type type, int k, const QString& text = QString(), QWidget* target = nullptr) {
+    QKeyEvent ev(type, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target ? target : mqhost::ui::Ui::current()->mainWindow(), &ev);
   }
-  void type(int k, const QString& text = QString()) {
-    key(QEvent::KeyPress, k, text);
-    key(QEvent::KeyRelease, k, text);
+  void type(int k, const QString& text = QString(), QWidget* target = nullptr) {
+    key(QEvent::KeyPress, k, text, target);
+    key(QEvent::KeyRelease, k, text, target);
   }
   // A tablet event over the view's centre with stylus pressure p.
   void tablet(double p, QTabletEvent::PointerType pointer = QTabletEvent::Pen) {
@@ -432,6 +434,63 @@ TEST_F(DrawContextTest, MiddleClickMakesTheViewsCameraCurrentUndoably) {
   EXPECT_EQ(ok("undoInfo -q -undoQueueEmpty").asInt(), 1);
 }
 
+TEST_F(DrawContextTest, APressWithoutItsReleaseLeavesNoWorkerBehind) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Brush;
+  press(100, 100);
+  ASSERT_TRUE(waitFor([&] { return ctx->stroke() && ctx->stroke()->points.size() >= 2; }));
+  press(140, 100);  // the host lost the release
+  ASSERT_TRUE(mq::ThreadManager::instance().isRunning());
+  drag(160, 110);
+  ASSERT_TRUE(waitForStill());
+  release(160, 110);
+  EXPECT_FALSE(mq::ThreadManager::instance().isRunning());
+  EXPECT_EQ(mq::ThreadManager::instance().retiredCount(), 0);
+  EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
+}
+
+// A cursor whose next reading takes 400 ms and lands far from the pointer.
+std::atomic<int> g_slowReadings{0};
+QPoint g_stalePoint;
+QPoint slowCursor() {
+  if (g_slowReadings.exchange(0) > 0) {
+    QThread::msleep(400);
+    return g_stalePoint;
+  }
+  return QCursor::pos();
+}
+
+TEST_F(DrawContextTest, AWorkerSlowToStopIsKeptUntilItEndsAndFeedsNoLaterStroke) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Brush;
+  mq::prefs().brushSize = 1;
+  g_stalePoint = widget->mapToGlobal(QPoint(19, widget->height() + 1 - 20));  // view (20, 20)
+  mq::InputWorker::setCursorSource(slowCursor);
+  mq::ThreadManager& tm = mq::ThreadManager::instance();
+
+  press(100, 100);
+  ASSERT_TRUE(waitFor([&] { return ctx->stroke() && ctx->stroke()->points.size() >= 2; }));
+  g_slowReadings = 1;
+  ASSERT_TRUE(waitFor([] { return g_slowReadings == 0; }));  // the worker is inside the slow reading
+  release(100, 100);
+  EXPECT_FALSE(tm.isRunning());
+  EXPECT_EQ(tm.retiredCount(), 1);
+
+  // The next stroke starts while the old worker still sleeps; what it sends afterwards is
+  // not this stroke's.
+  press(200, 150);
+  drag(230, 150);
+  ASSERT_TRUE(waitFor([&] { return tm.retiredCount() == 0; }));
+  ASSERT_TRUE(waitForStill());
+  const std::vector<PointCopy> points = copyPoints(*ctx->stroke());
+  release(230, 150);
+  const QPoint stale = masterNode()->viewToImage(QPoint(20, 20));
+  for (const PointCopy& p : points) {
+    const QPoint d = p.pos - stale;
+    EXPECT_GT(std::abs(d.x()) + std::abs(d.y()), 100) << p.pos.x() << "," << p.pos.y();
+  }
+}
+
 // ---- Text -------------------------------------------------------------------------------------
 
 TEST_F(DrawContextTest, TypedTextIsCommittedByEscapeAsOneStroke) {
@@ -444,14 +503,16 @@ TEST_F(DrawContextTest, TypedTextIsCommittedByEscapeAsOneStroke) {
   ok("flushUndo");
   type(Qt::Key_A, "a");
   type(Qt::Key_B, "b");  // B is text while typing, not the size key
-  type(Qt::Key_Backspace);
-  type(Qt::Key_Return, "\r");
-  type(Qt::Key_C, "c");
+  // Typed over the view, whose own handling of Return, Backspace and Escape is the tool's
+  // actions: the text still takes them.
+  type(Qt::Key_Backspace, QString(), widget);
+  type(Qt::Key_Return, "\r", widget);
+  type(Qt::Key_C, "c", widget);
   ASSERT_NE(ctx->stroke(), nullptr);
   EXPECT_EQ(ctx->stroke()->text, QString("a\nc"));
   EXPECT_FALSE(ctx->inputHandler().sizeKey());
   EXPECT_EQ(ok("undoInfo -q -undoQueueEmpty").asInt(), 1);
-  type(Qt::Key_Escape);
+  type(Qt::Key_Escape, QString(), widget);
   EXPECT_EQ(ctx->stroke(), nullptr);
   EXPECT_EQ(ctx->inputHandler().textContext(), nullptr);
   EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
@@ -467,11 +528,7 @@ TEST_F(DrawContextTest, OpenTextIsFinishedByAPressOrATurnOfTheTool) {
   ok("kwMarquillLayer -addLayer " + camera.toStdString());
   mq::prefs().activeTool = mq::Text;
   const std::vector<std::function<void()>> enders = {
-      [&] {  // a press in the view (through its widget)
-        QMouseEvent ev(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPoint(5, 5)), Qt::LeftButton,
-                       Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &ev);
-      },
+      [&] { rightClick(widget); },  // a press in the view, of any button
       [&] { ok("setToolTo selectSuperContext"); },
       [&] { ok("setToolTo " + contextName); },
   };
