@@ -52,13 +52,16 @@ class MPxContext {
 
   MStatus setImage(const MString& image, ImageIndex index);
   MString image(ImageIndex index, MStatus* ReturnStatus = nullptr) const;
-  MStatus setCursor(const MCursor& cursor);
-  MStatus setHelpString(const MString& str);
-  MStatus setTitleString(const MString& str);
 
   static const char* className();
 
   struct Data;  // the host's representation, opaque to plug-ins
+
+ protected:
+  // What the views show while this is the current tool.
+  MStatus setCursor(const MCursor& cursor);
+  MStatus setHelpString(const MString& str);
+  MStatus setTitleString(const MString& str);
 
  private:
   friend struct mqhost::ContextAccess;
