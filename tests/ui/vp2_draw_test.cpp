@@ -195,6 +195,61 @@ TEST_F(DrawManagerTest, MagnifiedSquareFiltersBilinearlyAndClampsAtItsEdges) {
   }
 }
 
+TEST_F(DrawManagerTest, SamplerAddressModesFiltersAndChannelMasksTable) {
+  // A 2 x 1 texture, opaque black then opaque white, over 8 x 1 pixels on red. Pixel 0
+  // samples between texel -1 and texel 0 (weights 0.375 and 0.625), pixel 7 between texel
+  // 1 and texel 2 (0.625 and 0.375): the address mode decides what texels -1 and 2 are.
+  MHWRender::MTextureDescription desc;
+  desc.setToDefault2DTexture();
+  desc.fWidth = 2;
+  desc.fHeight = 1;
+  const unsigned char px[] = {0, 0, 0, 255, 255, 255, 255, 255};
+  MHWRender::MTexture* tex = MHWRender::MRenderer::theRenderer()->getTextureManager()->acquireTexture("bw", desc, px);
+  ASSERT_NE(tex, nullptr);
+  struct Case {
+    const char* name;
+    MSamplerState::TextureFilter filter;
+    MSamplerState::TextureAddress address;
+    MBlendState::ChannelMask mask;
+    QRgb first, last;
+  };
+  const Case cases[] = {
+      {"clamp: the edge texels repeat", MSamplerState::kMinMagMipLinear, MSamplerState::kTexClamp,
+       MBlendState::kRGBAChannels, qRgb(0, 0, 0), qRgb(255, 255, 255)},
+      {"wrap: the far texel comes round", MSamplerState::kMinMagMipLinear, MSamplerState::kTexWrap,
+       MBlendState::kRGBAChannels, qRgb(96, 96, 96), qRgb(159, 159, 159)},
+      {"mirror: the edge texel reflected", MSamplerState::kMinMagMipLinear, MSamplerState::kTexMirror,
+       MBlendState::kRGBAChannels, qRgb(0, 0, 0), qRgb(255, 255, 255)},
+      // Transparent black beyond the edge, filtered straight: alpha 0.625 of (0, 0, 0) and
+      // of (0.625, 0.625, 0.625) over red.
+      {"border: transparent black outside", MSamplerState::kMinMagMipLinear, MSamplerState::kTexBorder,
+       MBlendState::kRGBAChannels, qRgb(96, 0, 0), qRgb(195, 100, 100)},
+      {"point filter: whole texels", MSamplerState::kMinMagMipPoint, MSamplerState::kTexWrap,
+       MBlendState::kRGBAChannels, qRgb(0, 0, 0), qRgb(255, 255, 255)},
+      {"alpha masked out: read as 1", MSamplerState::kMinMagMipLinear, MSamplerState::kTexBorder,
+       MBlendState::kRGBChannels, qRgb(0, 0, 0), qRgb(159, 159, 159)},
+      {"colour masked out: white at the texture's alpha", MSamplerState::kMinMagMipLinear, MSamplerState::kTexBorder,
+       MBlendState::kAlphaChannel, qRgb(255, 159, 159), qRgb(255, 159, 159)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawables.clear();
+    QImage img = filled(8, 1, qRgb(255, 0, 0));
+    dm().beginDrawable();
+    dm().setTexture(tex);
+    ASSERT_TRUE(dm().setTextureSampler(c.filter, c.address));
+    ASSERT_TRUE(dm().setTextureMask(c.mask));
+    dm().rect2d(MPoint(4.0, 0.5), MVector(0.0, 1.0, 0.0), 4.0, 0.5, true);
+    dm().endDrawable();
+    drawables.paint(img);
+    EXPECT_EQ(hex(at(img, 0, 0)), hex(c.first));
+    EXPECT_EQ(hex(at(img, 7, 0)), hex(c.last));
+  }
+  EXPECT_FALSE(dm().setTextureSampler(static_cast<MSamplerState::TextureFilter>(2), MSamplerState::kTexClamp));
+  EXPECT_FALSE(dm().setTextureSampler(MSamplerState::kMinMagMipLinear, static_cast<MSamplerState::TextureAddress>(0)));
+  EXPECT_FALSE(dm().setTextureMask(static_cast<MBlendState::ChannelMask>(16)));
+}
+
 TEST_F(DrawManagerTest, MinifiedSquareSamplesTheBoxFilteredMipLevels) {
   MHWRender::MTexture* tex = probeTexture();
   // 4 x 4 texels over 2 x 2 pixels: one level down exactly, each pixel the rounded mean
