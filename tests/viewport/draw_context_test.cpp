@@ -772,6 +772,67 @@ TEST_F(DrawContextTest, AStrokeTheModelDroppedTakesNoMoreSamples) {
   EXPECT_TRUE(ctx->isIdle());
 }
 
+// ---- The whole road through the host's scripted input -------------------------------------------
+
+// viewInput sends the Qt events a tablet and a mouse make to the view's widget: the filter
+// reads the tablet, the view hands the press to the tool, the worker reads the real cursor.
+TEST_F(DrawContextTest, AStylusStrokeThroughTheViewIsCommittedAsItWasSampled) {
+  mq::prefs().activeTool = mq::Brush;
+  mq::prefs().brushTabletEnabled = true;
+  mq::prefs().brushOpacity = 80;
+  mq::prefs().brushSize = 10;
+  mq::prefs().activeColor = QColor(30, 160, 60);
+  ok("flushUndo");
+  ok("viewInput -press 100 100 -pressure 0.75");
+  ASSERT_FALSE(ctx->isIdle());
+  ASSERT_TRUE(waitFor([&] { return ctx->stroke() && ctx->stroke()->points.size() >= 2; }));
+  ok("viewInput -drag 220 160 -steps 30 -ms 300");
+  ok("viewInput -drag 260 90 -steps 20 -ms 200");
+  ASSERT_TRUE(waitForStill());
+  const std::vector<PointCopy> points = copyPoints(*ctx->stroke());
+  ok("viewInput -release");
+  EXPECT_TRUE(ctx->isIdle());
+  ASSERT_GE(points.size(), 10u);
+  for (const PointCopy& p : points) {
+    EXPECT_NEAR(p.opacity, 0.8f * 0.875f, 1e-5);
+    EXPECT_EQ(p.width, 10);
+  }
+  EXPECT_EQ(undoName(), "kwMarquillStroke -la 0 -fa \"" + camera.toStdString() + "\"");
+
+  const QImage drawn = masterNode()->activeLayer(camera)->CurrentFrame(0)->Image();
+  mq::LayerManager oracle;
+  const int index = oracle.AddLayer(camera, -1, "L");
+  oracle.LayerAt(camera, index)->AddFrameAtCurrentTime();
+  mq::Stroke* s = oracle.BeginStroke(camera, false);
+  ASSERT_NE(s, nullptr);
+  s->kind = mq::Brush;
+  for (const PointCopy& p : points) s->points.append(new mq::StrokePoint{p.width, p.opacity, p.hardness, p.pos});
+  QByteArray undo;
+  ASSERT_TRUE(oracle.CommitStroke(camera, undo));
+  EXPECT_TRUE(mqtest::ImagesMatch(drawn, oracle.LayerAt(camera, index)->CurrentFrame(0)->Image(),
+                                  "draw_context_stylus_stroke"));
+  ok("undo");
+  EXPECT_EQ(layerCount(), 0);
+}
+
+TEST_F(DrawContextTest, TextTypedThroughTheView) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Text;
+  ok("viewInput -press 120 140");
+  // A click lasts long enough for the sampler to place the text's anchor.
+  ASSERT_TRUE(waitFor([&] { return ctx->stroke() && !ctx->stroke()->points.isEmpty(); }));
+  ok("viewInput -release");
+  ASSERT_EQ(ctx->inputHandler().textContext(), ctx);
+  for (const char* k : {"a", "b", "Backspace", "Return", "c"}) ok(std::string("viewInput -key ") + k);
+  ASSERT_NE(ctx->stroke(), nullptr);
+  EXPECT_EQ(ctx->stroke()->text, QString("a\nc"));
+  ok("flushUndo");
+  ok("viewInput -key Escape");
+  EXPECT_EQ(ctx->inputHandler().textContext(), nullptr);
+  EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
+  EXPECT_NE(masterNode()->activeLayer(camera)->CurrentFrame(0)->Image(), mq::NewCanvas());
+}
+
 // ---- Registration -----------------------------------------------------------------------------
 
 class DrawContextRegistrationTest : public mqtest::HostTest {};
