@@ -1,11 +1,14 @@
 // MUIDrawManager and the software drawing of its drawables onto a view image. The pixel
 // rules are written down in docs/host.md ("Viewport 2.0 drawing") so tests can be exact.
+// The session's headers come before Qt's, which define "emit".
+#include "core/session.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include <QFont>
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include "ui/vp2.h"
@@ -444,7 +447,11 @@ void MUIDrawManager::setLineWidth(float value) { static_cast<DrawList*>(list_)->
 void MUIDrawManager::setFontSize(unsigned int fontSize) { static_cast<DrawList*>(list_)->state.fontSize = fontSize; }
 
 void MUIDrawManager::setTexture(MTexture* texture) {
-  static_cast<DrawList*>(list_)->state.texture = Vp2State::storeOf(texture);
+  // A texture the manager no longer holds (released already) draws as no texture rather
+  // than reading freed memory.
+  mqhost::Session* s = mqhost::Session::currentOrNull();
+  const bool held = texture && s && s->vp2().holds(texture);
+  static_cast<DrawList*>(list_)->state.texture = held ? Vp2State::storeOf(texture) : nullptr;
 }
 
 MStatus MUIDrawManager::setTextureSampler(MSamplerState::TextureFilter filter, MSamplerState::TextureAddress address) {

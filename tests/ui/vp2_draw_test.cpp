@@ -406,6 +406,15 @@ TEST_F(DrawManagerTest, TexturesAreSharedByNameAndFreedByTheLastRelease) {
   tm->releaseTexture(b);
   EXPECT_EQ(state.textureCount(), 0u);
   tm->releaseTexture(b);  // already gone: ignored, not a crash
+  // A released texture set on a drawable draws as no texture: the colour alone.
+  QImage img = filled(4, 4, qRgb(0, 0, 0));
+  dm().beginDrawable();
+  dm().setTexture(b);
+  dm().setColor(MColor(0.0f, 0.0f, 1.0f));
+  dm().rect2d(MPoint(2, 2), MVector(0, 1, 0), 1, 1, true);
+  dm().endDrawable();
+  drawables.paint(img);
+  EXPECT_EQ(hex(at(img, 1, 1)), hex(qRgb(0, 0, 255)));
   // What the views cannot draw is refused.
   MHWRender::MTextureDescription bad;
   bad.setToDefault2DTexture();
