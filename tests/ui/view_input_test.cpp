@@ -97,10 +97,14 @@ TEST_F(ViewInput, APanelCanBeNamedAndPressingMakesItActive) {
   ok("viewInput -panel modelPanel2 -press 30 40; viewInput -release");
   EXPECT_EQ(tool(), (V{"press vp2 30 40 left plain", "release vp2 30 40 left plain"}));
   EXPECT_EQ(ok("getPanel -withFocus").asString(), "modelPanel2");
-  // Entering a view is news to the tool once.
+  // The pointer stays where the input left it.
+  EXPECT_EQ(ok("getPanel -underPointer").asString(), "modelPanel2");
+  ok("viewInput -panel modelPanel3 -press 1 1; viewInput -release");
+  EXPECT_EQ(ok("getPanel -underPointer").asString(), "modelPanel3");
+  // Entering a view is news to the tool, once a view.
   int enters = 0;
   for (const std::string& line : infos()) enters += line.find("enterRegion") != std::string::npos;
-  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(enters, 2);
 }
 
 TEST_F(ViewInput, TabletInputComesFirstAndAMouseEventFollowsWhenNobodyTakesIt) {
