@@ -390,6 +390,52 @@ TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
   for (const std::string& w : warnings()) EXPECT_EQ(w.find("texture"), std::string::npos) << w;
 }
 
+// A master and a node imported from another scene: each shows its own saved drawing with
+// a texture of its own.
+TEST_F(DisplayTest, ImportedNodeShowsItsDrawingBesideTheMasters) {
+  ok("setAttr perspShape.filmFit 1");
+  const QRect mine(100, 100, 300, 300), theirs(600, 600, 300, 300);
+  paint(node, QStringLiteral("persp"), {theirs}, QColor(40, 60, 220));
+  const std::string path = prefs->path() + "/guest.ma";
+  ok("file -rename \"" + path + "\"");
+  ok("file -save");
+  ok("file -new -f");
+  ok("setAttr perspShape.filmFit 1");
+  shape = ok("createNode kwMarquill").asString();
+  node = nodeNamed(shape);
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(node->isMaster());
+  paint(node, QStringLiteral("persp"), {mine}, QColor(200, 40, 90));
+  ok("file -import \"" + path + "\"");
+  const std::vector<BaseNode*> nodes = mq::listNodes();
+  ASSERT_EQ(nodes.size(), 2u);
+  BaseNode* guest = nodes[0] == node ? nodes[1] : nodes[0];
+  EXPECT_EQ(mq::findMasterNode(), node);
+
+  const QImage under = background("persp");
+  const QImage actual = render("persp");
+  QImage expected = under;
+  for (BaseNode* n : nodes)
+    expected = expectedView(expected, actual, *n->compose(QStringLiteral("persp")), square(),
+                            {n == node ? mine : theirs}, 1.0f);
+  EXPECT_TRUE(mqtest::ImagesMatch(actual, expected, "display_imported"));
+  EXPECT_EQ(actual.pixelColor(kWidth * 650 / 1024, kHeight - 1 - (kHeight / 2 - kWidth * (650 - 512) / 1024)),
+            QColor(40, 60, 220));
+
+  auto overrideOf = [&](BaseNode* n) {
+    MFnDagNode dag(n->thisMObject());
+    mqhost::scene::NodePtr hostNode = session->scene().find(dag.fullPathName().asChar());
+    return hostNode ? dynamic_cast<mq::BaseNodeDrawOverride*>(vp2().overrideFor(*hostNode)) : nullptr;
+  };
+  mq::BaseNodeDrawOverride* a = overrideOf(node);
+  mq::BaseNodeDrawOverride* b = overrideOf(guest);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->textureName(), b->textureName());
+  EXPECT_NE(vp2().findTexture(a->textureName().asChar()), nullptr);
+  EXPECT_NE(vp2().findTexture(b->textureName().asChar()), nullptr);
+  EXPECT_EQ(vp2().textureCount(), 2u);
+}
+
 // ---- 2-D pan/zoom ----------------------------------------------------------------------------
 
 struct ZoomCase {
