@@ -177,6 +177,12 @@ void registerUiBuiltins(Session& s) {
       return Value();
     });
   }
+  // The host's script procedure, camera first: the core of what lookThru does.
+  addBuiltin(s, "lookThroughModelPanel", withObjects(2, 2), [](BuiltinCall& c) -> Value {
+    std::vector<std::string> objs = c.objects();
+    lookThroughOrFail(c, panelOrFail(c, objs[1]), objs[0]);
+    return Value();
+  });
   {
     MSyntax sx;
     sx.addFlag("-wf", "-withFocus");

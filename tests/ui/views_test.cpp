@@ -166,6 +166,8 @@ TEST_F(Views, LookThruChangesWhatTheViewShows) {
   EXPECT_EQ(cameraOf(view), "|persp|perspShape");
   ok("lookThru side modelPanel1");
   EXPECT_EQ(ok("lookThru -q modelPanel1").asString(), "side");
+  ok("lookThroughModelPanel front modelPanel3");
+  EXPECT_EQ(ok("modelPanel -q -camera modelPanel3").asString(), "front");
   EXPECT_EQ(cameraOf(view), "|persp|perspShape");
 
   // Through the API as well.
@@ -187,6 +189,8 @@ TEST_F(Views, LookThruRefusesWhatIsNotACameraAndKeepsTheView) {
       {"lookThru lonely", "lookThru: 'lonely' is not a camera"},
       {"lookThru front modelPanel9", "lookThru: 'modelPanel9' is not a model panel"},
       {"lookThru", "lookThru: name the camera to look through"},
+      {"lookThroughModelPanel lonely modelPanel4", "lookThroughModelPanel: 'lonely' is not a camera"},
+      {"lookThroughModelPanel front nowhere", "lookThroughModelPanel: 'nowhere' is not a model panel"},
       {"modelPanel -e -camera lonely modelPanel4", "modelPanel: 'lonely' is not a camera"},
       {"modelPanel -q -camera modelPanel9", "modelPanel: 'modelPanel9' is not a model panel"},
       {"modelPanel newPanel", "modelPanel: this host cannot make new model panels (it has modelPanel1 to modelPanel4)"},
