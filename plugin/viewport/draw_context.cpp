@@ -216,6 +216,16 @@ void DrawContext::toolOnSetup(MEvent&) {
 }
 
 void DrawContext::toolOffCleanup() {
+  // A tool switched off mid-drag gets no release: its stroke ends here, as a release
+  // would end it, rather than being sampled on for a tool that is gone.
+  if (node_ && (sizeAdjust_ || opacityAdjust_)) {
+    sizeAdjust_ = false;
+    opacityAdjust_ = false;
+    node_ = nullptr;
+  } else if (node_ && inputHandler_.textContext() != this) {
+    ThreadManager::instance().stop();
+    finishStroke();
+  }
   setDrawContextActive(false);
   inputHandler_.setEnabled(false);
 }

@@ -18,6 +18,8 @@
 //   event filter) finishes that text first, as a press in a view does.
 // - Switching the tool on or off forgets both adjustment keys, not only B: a key released
 //   while the tool was off would otherwise turn every press into an adjustment.
+// - A tool switched off in the middle of a drag commits the stroke drawn so far (there
+//   will be no release for it), instead of leaving the sampler running.
 // - Keys typed over a view are read as at the main window: the views take Return,
 //   Backspace and Escape for the tool's own actions, so they would never reach it.
 #pragma once

@@ -491,6 +491,20 @@ TEST_F(DrawContextTest, AWorkerSlowToStopIsKeptUntilItEndsAndFeedsNoLaterStroke)
   }
 }
 
+TEST_F(DrawContextTest, SwitchingToolsMidDragCommitsTheStrokeAndStopsSampling) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Brush;
+  ok("flushUndo");
+  press(100, 100);
+  drag(150, 120);
+  ASSERT_TRUE(waitForStill());
+  ok("setToolTo selectSuperContext");
+  EXPECT_FALSE(mq::ThreadManager::instance().isRunning());
+  EXPECT_TRUE(ctx->isIdle());
+  EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
+  EXPECT_NE(masterNode()->activeLayer(camera)->CurrentFrame(0)->Image(), mq::NewCanvas());
+}
+
 // ---- Text -------------------------------------------------------------------------------------
 
 TEST_F(DrawContextTest, TypedTextIsCommittedByEscapeAsOneStroke) {
