@@ -23,7 +23,7 @@ constexpr unsigned long kShutdownWaitMs = 250;
 
 std::atomic<InputWorker::CursorSource> g_cursorSource{nullptr};
 
-// 21 bits a field: screen positions of +-1 048 575 pixels and heights up to 2 097 151.
+// 21 bits a field: screen positions from -1 048 576 to 1 048 575, heights up to 2 097 151.
 constexpr int kFieldBits = 21;
 constexpr std::uint64_t kFieldMask = (std::uint64_t(1) << kFieldBits) - 1;
 
@@ -32,6 +32,7 @@ int unpackField(std::uint64_t bits) {
   const std::int64_t v = std::int64_t(bits & kFieldMask);
   return int(v >= (std::int64_t(1) << (kFieldBits - 1)) ? v - (std::int64_t(1) << kFieldBits) : v);
 }
+int unpackUnsignedField(std::uint64_t bits) { return int(bits & kFieldMask); }
 
 // Nearest integer, halves up (also below zero), in single precision.
 int roundHalfUp(float v) { return int(std::floor(v + 0.5f)); }
@@ -49,7 +50,7 @@ void WidgetGeometry::set(const QPoint& screenTopLeft, int height) {
 void WidgetGeometry::get(QPoint& screenTopLeft, int& height) const {
   const std::uint64_t v = packed_.load(std::memory_order_relaxed);
   screenTopLeft = QPoint(unpackField(v), unpackField(v >> kFieldBits));
-  height = unpackField(v >> (2 * kFieldBits));
+  height = unpackUnsignedField(v >> (2 * kFieldBits));
 }
 
 SamplingOptions samplingOptionsFor(int tool) {

@@ -505,6 +505,40 @@ TEST_F(DrawContextTest, SwitchingToolsMidDragCommitsTheStrokeAndStopsSampling) {
   EXPECT_NE(masterNode()->activeLayer(camera)->CurrentFrame(0)->Image(), mq::NewCanvas());
 }
 
+TEST(WidgetGeometry, KeepsNegativeAndLargePositionsWhole) {
+  const struct {
+    QPoint at;
+    int height;
+  } cases[] = {{{0, 0}, 0}, {{-1920, -5}, 1080}, {{7680, 4320}, 2160}, {{-1048576, 1048575}, 2097151}};
+  for (const auto& c : cases) {
+    mq::WidgetGeometry g;
+    g.set(c.at, c.height);
+    QPoint at;
+    int height = -1;
+    g.get(at, height);
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(height, c.height);
+  }
+}
+
+// The worker maps the cursor through the main thread's snapshot of the view's place on the
+// screen, which follows the window when it moves mid-stroke.
+TEST_F(DrawContextTest, SamplesFollowTheViewWhenItsWindowMovesMidStroke) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Line;
+  press(100, 100);
+  ASSERT_TRUE(waitFor([&] { return ctx->stroke() && ctx->stroke()->points.size() >= 2; }));
+  QWidget* window = widget->window();
+  const QPoint before = widget->mapToGlobal(QPoint(0, 0));
+  window->move(window->pos() + QPoint(60, 35));
+  ASSERT_TRUE(waitFor([&] { return widget->mapToGlobal(QPoint(0, 0)) != before; }));
+  drag(180, 130);
+  EXPECT_TRUE(waitForPointAt(180, 130)) << lastPos().x() << "," << lastPos().y() << " for "
+                                        << masterNode()->viewToImage(QPoint(180, 130)).x() << ","
+                                        << masterNode()->viewToImage(QPoint(180, 130)).y();
+  release(180, 130);
+}
+
 // ---- Text -------------------------------------------------------------------------------------
 
 TEST_F(DrawContextTest, TypedTextIsCommittedByEscapeAsOneStroke) {
