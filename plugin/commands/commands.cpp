@@ -4,6 +4,7 @@
 #include "commands/layer_command.h"
 #include "commands/node_command.h"
 #include "commands/stroke_command.h"
+#include "commands/util_command.h"
 
 namespace mq {
 
@@ -13,6 +14,7 @@ const std::vector<CommandInfo>& pluginCommands() {
       {LayerCommand::kName, LayerCommand::creator, LayerCommand::newSyntax},
       {FrameCommand::kName, FrameCommand::creator, FrameCommand::newSyntax},
       {StrokeCommand::kName, StrokeCommand::creator, StrokeCommand::newSyntax},
+      {UtilCommand::kName, UtilCommand::creator, UtilCommand::newSyntax},
   };
   return commands;
 }

@@ -19,7 +19,7 @@ struct CommandInfo {
   MCreateSyntaxFunction syntax;
 };
 
-// kwMarquillNode, kwMarquillLayer, kwMarquillFrame, kwMarquillStroke.
+// kwMarquillNode, kwMarquillLayer, kwMarquillFrame, kwMarquillStroke, kwMarquillUtil.
 const std::vector<CommandInfo>& pluginCommands();
 
 }  // namespace mq

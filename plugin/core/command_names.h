@@ -9,4 +9,8 @@ constexpr const char* kFrameCommand = "kwMarquillFrame";
 constexpr const char* kStrokeCommand = "kwMarquillStroke";
 constexpr const char* kUtilCommand = "kwMarquillUtil";
 
+// Context commands.
+constexpr const char* kDrawContext = "kwMqDrawCtx";
+constexpr const char* kTransformContext = "kwMqTransformCtx";
+
 }  // namespace mq

@@ -19,6 +19,7 @@
 #include <maya/MTypeId.h>
 
 #include "commands/commands.h"
+#include "commands/util_command.h"
 #include "core/command_names.h"
 #include "core/host_interface.h"
 #include "core/ui_links.h"
@@ -26,6 +27,8 @@
 #include "prefs/preferences.h"
 #include "viewport/base_node.h"
 #include "viewport/base_node_draw_override.h"
+#include "viewport/draw_context.h"
+#include "viewport/transform_context.h"
 
 namespace mq {
 
@@ -48,11 +51,13 @@ struct PluginState {
   // Found at load: when the host quits it may no longer answer the MEL that finds it.
   QString preferencesPath;
   bool menuBuilt = false;  // the menu script ran and the main menu was asked for
+  bool menuCreated = false;  // ... and made
   MCallbackIdArray callbacks;
   int playbackJob = -1;
   // What this load registered, in order: a failed load takes back exactly these, and an
   // unload that stopped half-way can be repeated.
   std::vector<std::string> commands;
+  std::vector<std::string> contextCommands;
   bool dataRegistered = false;
   bool nodeRegistered = false;
   bool drawOverrideRegistered = false;
@@ -133,6 +138,16 @@ bool sourceMenuScript() {
   return runCommand(text, false, false);
 }
 
+bool sendMenuUpdate() {
+  const Preferences& p = prefs();
+  return runCommand(QStringLiteral("%1(%2, %3, %4, %5)")
+                        .arg(QLatin1String(kUpdateMainMenu))
+                        .arg(p.activeTool)
+                        .arg(p.ghostPrev ? 1 : 0)
+                        .arg(p.ghostNext ? 1 : 0)
+                        .arg(p.timelineFrameDisplay));
+}
+
 // Sources the menu script and, with a user interface, builds the main menu from it. The
 // script comes with the menu's own resources; a build without them has no menu, and that
 // is not an error.
@@ -145,25 +160,31 @@ void buildMenu() {
   if (!g_state.interactive) return;
   g_state.menuBuilt = true;
   const Preferences& p = prefs();
-  if (!runCommand(QStringLiteral("%1(%2)").arg(QLatin1String(kCreateMainMenu)).arg(p.showMainMenuInAnimationSet ? 1 : 0)))
-    showError("Failed to create main menu");
-  if (!runCommand(QStringLiteral("%1(%2, %3, %4, %5)")
-                      .arg(QLatin1String(kUpdateMainMenu))
-                      .arg(p.activeTool)
-                      .arg(p.ghostPrev ? 1 : 0)
-                      .arg(p.ghostNext ? 1 : 0)
-                      .arg(p.timelineFrameDisplay)))
-    showError("Failed to update main menu");
+  g_state.menuCreated =
+      runCommand(QStringLiteral("%1(%2)").arg(QLatin1String(kCreateMainMenu)).arg(p.showMainMenuInAnimationSet ? 1 : 0));
+  if (!g_state.menuCreated) showError("Failed to create main menu");
+  if (!sendMenuUpdate()) showError("Failed to update main menu");
 }
 
 // True when there was no menu or it was deleted.
 bool deleteMenu() {
   if (!g_state.menuBuilt) return true;
   g_state.menuBuilt = false;
+  g_state.menuCreated = false;
   return runCommand(QString::fromLatin1(kDeleteMainMenu));
 }
 
 // ---- Registration -------------------------------------------------------------------------
+
+struct ContextCommandInfo {
+  const char* name;
+  MCreatorFunction creator;
+};
+// Registered in this order, and deregistered in the same order.
+const ContextCommandInfo kContextCommands[] = {
+    {DrawContextCommand::kName, DrawContextCommand::creator},
+    {kTransformContextCommand, TransformContextCommand::creator},
+};
 
 MStatus registerAll(MFnPlugin& fn) {
   MStatus st;
@@ -175,7 +196,14 @@ MStatus registerAll(MFnPlugin& fn) {
     }
     g_state.commands.push_back(c.name);
   }
-  // The two context commands join here, before the data type, with the contexts.
+  for (const ContextCommandInfo& c : kContextCommands) {
+    st = fn.registerContextCommand(c.name, c.creator);
+    if (!st) {
+      showError(MString("Failed to register '") + c.name + "' contextCommand: " + st.errorString());
+      return st;
+    }
+    g_state.contextCommands.push_back(c.name);
+  }
 
   st = fn.registerData(BaseNodeLayerData::kTypeName, MTypeId(BaseNodeLayerData::kTypeIdValue),
                        BaseNodeLayerData::creator, MPxData::kData);
@@ -246,6 +274,8 @@ void rollBack(MFnPlugin& fn) {
   if (g_state.interactive && uiLinks().deleteTimelineOverlay) uiLinks().deleteTimelineOverlay();
   if (g_state.dataRegistered && fn.deregisterData(MTypeId(BaseNodeLayerData::kTypeIdValue)))
     g_state.dataRegistered = false;
+  for (const std::string& name : g_state.contextCommands) fn.deregisterContextCommand(name.c_str());
+  g_state.contextCommands.clear();
   for (auto it = g_state.commands.rbegin(); it != g_state.commands.rend(); ++it)
     fn.deregisterCommand(it->c_str());
   g_state.commands.clear();
@@ -255,6 +285,10 @@ void rollBack(MFnPlugin& fn) {
 }  // namespace
 
 bool isInteractive() { return g_state.interactive; }
+
+void updateMainMenu() {
+  if (g_state.menuCreated) sendMenuUpdate();
+}
 
 void shutdownCleanup() {
   if (uiLinks().deleteTimelineOverlay) uiLinks().deleteTimelineOverlay();
@@ -273,6 +307,7 @@ MStatus initialize(MObject plugin) {
   }
   g_state = PluginState();
   BaseNodeDrawOverride::resetTextureNames();
+  UtilCommand::forgetContexts();
   g_state.interactive = !isBatchMode();
   g_state.preferencesPath = PreferencesPath();
   if (!g_state.preferencesPath.isEmpty()) LoadPreferences(prefs(), g_state.preferencesPath);
@@ -328,7 +363,15 @@ MStatus uninitialize(MObject plugin) {
     }
     g_state.dataRegistered = false;
   }
-  // The context commands leave here, in their load order, with the contexts.
+  while (!g_state.contextCommands.empty()) {
+    const std::string& name = g_state.contextCommands.front();
+    status = fn.deregisterContextCommand(name.c_str());
+    if (!status) {
+      showError(MString("Failed to deregister '") + name.c_str() + "' contextCommand: " + status.errorString());
+      return status;
+    }
+    g_state.contextCommands.erase(g_state.contextCommands.begin());
+  }
   while (!g_state.commands.empty()) {
     const std::string& name = g_state.commands.back();
     status = fn.deregisterCommand(name.c_str());

@@ -15,6 +15,10 @@ MStatus uninitialize(MObject plugin);
 // True when the host runs with a user interface (set at load).
 bool isInteractive();
 
+// Brings the main menu's tool, ghosting and time slider items in line with the
+// preferences; nothing when this load made no main menu (batch mode, or its creation failed).
+void updateMainMenu();
+
 // What runs at unload and when the host quits: the timeline overlay deleted, the panels
 // closed (their geometry kept), the preferences saved. Safe to run any number of times.
 void shutdownCleanup();

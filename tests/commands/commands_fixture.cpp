@@ -15,7 +15,8 @@ namespace {
 // registered in each command's place runs the plug-in's own instance and remembers the
 // status; everything else passes straight through.
 MStatus g_lastStatus;
-mqhost::CommandCreator g_creators[4];
+constexpr int kCommandCount = 5;
+mqhost::CommandCreator g_creators[kCommandCount];
 
 class StatusProbe : public MPxCommand {
  public:
@@ -37,7 +38,8 @@ template <int N>
 void* probeCreator() {
   return new StatusProbe(static_cast<MPxCommand*>(g_creators[N]()));
 }
-const mqhost::CommandCreator kProbes[4] = {probeCreator<0>, probeCreator<1>, probeCreator<2>, probeCreator<3>};
+const mqhost::CommandCreator kProbes[kCommandCount] = {probeCreator<0>, probeCreator<1>, probeCreator<2>,
+                                                       probeCreator<3>, probeCreator<4>};
 
 const std::string kPrefix = "[Marquill2] ";
 
@@ -57,8 +59,8 @@ void CommandTest::SetUp() {
   savedPrefs_ = mq::prefs();
   loadMarquill();
   const std::vector<mq::CommandInfo>& commands = mq::pluginCommands();
-  ASSERT_EQ(commands.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(commands.size(), static_cast<std::size_t>(kCommandCount));
+  for (int i = 0; i < kCommandCount; ++i) {
     const mqhost::CommandEntry* e = session->commands().find(commands[i].name);
     ASSERT_NE(e, nullptr) << commands[i].name << " is not registered";
     mqhost::CommandEntry probe = *e;
