@@ -625,6 +625,26 @@ TEST_F(UtilCommand, IsRegisteredFifth) {
   EXPECT_EQ(ok("kwMarquillUtil -q -gnc").asInt(), mq::prefs().ghostNextCount);
 }
 
+// Deregistered before the four data commands: when it cannot be removed, the unload stops
+// there with them still registered, and a second unload finishes.
+TEST_F(UtilCommand, IsDeregisteredFirst) {
+  const mqhost::CommandEntry entry = *session->commands().find("kwMarquillUtil");
+  session->commands().remove("kwMarquillUtil");
+  EXPECT_FALSE(run("unloadPlugin marquill2").status);
+  const std::vector<std::string> e = errors();
+  EXPECT_NE(std::find(e.begin(), e.end(), "Failed to deregister 'kwMarquillUtil' command: Unexpected Internal Failure"),
+            e.end())
+      << sink.transcript();
+  for (const char* name : {"kwMarquillNode", "kwMarquillLayer", "kwMarquillFrame", "kwMarquillStroke"})
+    EXPECT_NE(session->commands().find(name), nullptr) << name;
+
+  session->commands().add(entry);
+  sink.clear();
+  ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
+  EXPECT_EQ(session->commands().find("kwMarquillNode"), nullptr);
+}
+
 // ---- With a user interface --------------------------------------------------------------
 
 TEST_F(UtilCommandUi, ShowFlagsShowThenRaiseTheirPanel) {
@@ -710,6 +730,19 @@ TEST_F(UtilCommandUi, ToolAndGhostingChangesBringTheMenuAndPanelsInLine) {
   EXPECT_FALSE(line("kwMarquillUtil -e -gcp 0 0 256").ok);
   EXPECT_EQ(rec().count("refreshToolbox"), 3);
   EXPECT_EQ(output(), "");
+}
+
+// A menu that could not be made at load is not sent updates.
+TEST_F(UtilCommandUi, NoMenuNoMenuUpdates) {
+  ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
+  ok("$gMqTestFailCreate = 1");
+  ASSERT_TRUE(run("loadPlugin marquill2").status) << sink.transcript();
+  ASSERT_NE(sink.transcript().find("Failed to create main menu"), std::string::npos) << sink.transcript();
+  sink.clear();
+  ASSERT_TRUE(line("kwMarquillUtil -e -gp -1").ok) << sink.transcript();
+  ASSERT_TRUE(line("kwMarquillUtil -e -tfd 1").ok);
+  EXPECT_EQ(output(), "");
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
 }
 
 TEST_F(UtilCommandUi, RefreshLayerManagerFillsOrClearsThePanel) {
