@@ -237,6 +237,12 @@ bool DrawContext::strokeStillOpen() const {
 }
 
 MStatus DrawContext::doPress(MEvent& event) {
+  // A stroke whose release never came (the host lost it) ends here, with what its own
+  // press created, before the new one starts.
+  if (node_ && !sizeAdjust_ && !opacityAdjust_ && inputHandler_.textContext() != this) {
+    ThreadManager::instance().stop();
+    finishStroke();
+  }
   if (inputHandler_.textContext()) {
     DrawContext* open = inputHandler_.textContext();
     inputHandler_.setTextContext(nullptr);

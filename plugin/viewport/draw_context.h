@@ -15,7 +15,9 @@
 // - The legacy preview keeps its bookkeeping (shown, radius) but draws nothing: the host
 //   offers no XOR drawing and the plug-in no OpenGL of its own yet.
 // - A press while a text stroke is still open (one that did not pass through the view's
-//   event filter) finishes that text first, as a press in a view does.
+//   event filter) finishes that text first, as a press in a view does; a press while a
+//   stroke is still being drawn (its release lost) commits that stroke first, so what its
+//   own press created goes with its undo.
 // - Switching the tool on or off forgets both adjustment keys, not only B: a key released
 //   while the tool was off would otherwise turn every press into an adjustment.
 // - A tool switched off in the middle of a drag commits the stroke drawn so far (there

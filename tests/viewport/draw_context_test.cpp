@@ -434,19 +434,24 @@ TEST_F(DrawContextTest, MiddleClickMakesTheViewsCameraCurrentUndoably) {
   EXPECT_EQ(ok("undoInfo -q -undoQueueEmpty").asInt(), 1);
 }
 
-TEST_F(DrawContextTest, APressWithoutItsReleaseLeavesNoWorkerBehind) {
-  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+TEST_F(DrawContextTest, APressWithoutItsReleaseEndsTheEarlierStrokeFirst) {
   mq::prefs().activeTool = mq::Brush;
-  press(100, 100);
+  ok("flushUndo");
+  press(100, 100);  // makes the camera's first layer and frame
   ASSERT_TRUE(waitFor([&] { return ctx->stroke() && ctx->stroke()->points.size() >= 2; }));
   press(140, 100);  // the host lost the release
   ASSERT_TRUE(mq::ThreadManager::instance().isRunning());
+  EXPECT_EQ(undoName(), "kwMarquillStroke -la 0 -fa \"" + camera.toStdString() + "\"");
   drag(160, 110);
   ASSERT_TRUE(waitForStill());
   release(160, 110);
   EXPECT_FALSE(mq::ThreadManager::instance().isRunning());
   EXPECT_EQ(mq::ThreadManager::instance().retiredCount(), 0);
-  EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
+  EXPECT_EQ(undoName(), "kwMarquillStroke \"" + camera.toStdString() + "\"");
+  // Both undone: the first takes the layer its press made with it.
+  ok("undo");
+  ok("undo");
+  EXPECT_EQ(layerCount(), 0);
 }
 
 // A cursor whose next reading takes 400 ms and lands far from the pointer.
