@@ -8,9 +8,28 @@
 #include <maya/MQtUtil.h>
 #include <maya/MString.h>
 
-#include "panels/command_bridge.h"
 
 namespace mq {
+
+QString melQuoted(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 2);
+  out += QLatin1Char('"');
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case '"': out += QLatin1String("\\\""); break;
+      case '\\': out += QLatin1String("\\\\"); break;
+      // A raw line break would end the literal for the MEL reader; the escapes read back
+      // as the same characters.
+      case '\n': out += QLatin1String("\\n"); break;
+      case '\r': out += QLatin1String("\\r"); break;
+      case '\t': out += QLatin1String("\\t"); break;
+      default: out += c;
+    }
+  }
+  out += QLatin1Char('"');
+  return out;
+}
 
 namespace {
 const char* const kPrefix = "[Marquill2] ";

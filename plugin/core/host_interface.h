@@ -16,6 +16,11 @@ void logWarning(const QString& text);
 void logError(const char* text);
 void logError(const QString& text);
 
+// A MEL string literal holding text exactly: quoted, with backslash escapes for the
+// characters MEL would otherwise read differently. Every line built from a name goes
+// through it, so no name can change what the line does.
+QString melQuoted(const QString& text);
+
 // MEL through MGlobal::executeCommand. The typed runners succeed only when the command
 // succeeds and its result has exactly the asked type; otherwise they return false and
 // leave the out value untouched.

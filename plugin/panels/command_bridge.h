@@ -7,11 +7,9 @@
 #include <QColor>
 #include <QString>
 
-namespace mq {
+#include "core/host_interface.h"
 
-// A MEL string literal holding text exactly: quoted, with backslash escapes for the
-// characters MEL would otherwise read differently.
-QString melQuoted(const QString& text);
+namespace mq {
 
 // Layer command (undoable, not echoed).
 void runLayerSetActive(const QString& camera, int index);
