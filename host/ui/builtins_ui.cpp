@@ -187,7 +187,8 @@ void registerUiBuiltins(Session& s) {
     MSyntax sx;
     sx.addFlag("-wf", "-withFocus");
     sx.addFlag("-typ", "-type", MSyntax::kString);
-    sx.addFlag("-all", "-all");
+    sx.addFlag("-all", "-allPanels");
+    sx.addFlag("-inv", "-invisiblePanels");
     sx.addFlag("-vis", "-visiblePanels");
     sx.addFlag("-to", "-typeOf", MSyntax::kString);
     sx.addFlag("-up", "-underPointer");
@@ -218,7 +219,8 @@ void registerUiBuiltins(Session& s) {
         return strings(names);
       }
       if (c.db.isFlagSet("-all") || c.db.isFlagSet("-vis")) return strings(names);
-      c.fail("getPanel: give one of -withFocus, -underPointer, -type, -typeOf, -all, -visiblePanels");
+      if (c.db.isFlagSet("-inv")) return strings({});  // the four panels are always shown
+      c.fail("getPanel: give one of -withFocus, -underPointer, -type, -typeOf, -allPanels, -visiblePanels, -invisiblePanels");
     });
   }
   {

@@ -124,6 +124,9 @@ TEST_F(Views, GetPanelAndModelPanelAnswerForThePanels) {
   EXPECT_EQ(all.element(0).asString(), "modelPanel1");
   EXPECT_EQ(all.element(3).asString(), "modelPanel4");
   EXPECT_EQ(ok("getPanel -all").size(), 4u);
+  EXPECT_EQ(ok("getPanel -allPanels").size(), 4u);
+  EXPECT_EQ(ok("getPanel -visiblePanels").size(), 4u);
+  EXPECT_EQ(ok("getPanel -invisiblePanels").size(), 0u);
   EXPECT_EQ(ok("getPanel -type scriptedPanel").size(), 0u);
   EXPECT_EQ(ok("getPanel -typeOf modelPanel2").asString(), "modelPanel");
   EXPECT_EQ(ok("getPanel -typeOf timeControl1").asString(), "");
@@ -194,7 +197,7 @@ TEST_F(Views, LookThruRefusesWhatIsNotACameraAndKeepsTheView) {
       {"modelPanel -e -camera lonely modelPanel4", "modelPanel: 'lonely' is not a camera"},
       {"modelPanel -q -camera modelPanel9", "modelPanel: 'modelPanel9' is not a model panel"},
       {"modelPanel newPanel", "modelPanel: this host cannot make new model panels (it has modelPanel1 to modelPanel4)"},
-      {"getPanel", "getPanel: give one of -withFocus, -underPointer, -type, -typeOf, -all, -visiblePanels"},
+      {"getPanel", "getPanel: give one of -withFocus, -underPointer, -type, -typeOf, -allPanels, -visiblePanels, -invisiblePanels"},
   };
   for (const auto& c : cases) {
     sink.clear();
