@@ -164,8 +164,15 @@ void registerUiBuiltins(Session& s) {
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();
+    // Clip planes for a camera made to look through another kind of object; this host
+    // looks through cameras only, whose own planes these never change.
+    sx.addFlag("-nc", "-nearClip", MSyntax::kDouble);
+    sx.addFlag("-fc", "-farClip", MSyntax::kDouble);
     addBuiltin(s, "lookThru", sx, [](BuiltinCall& c) -> Value {
       std::vector<std::string> objs = c.objects();
+      // The panel may come first or last, as the host takes it.
+      ui::Ui* ui = c.session.ui();
+      if (objs.size() == 2 && ui && ui->findPanel(objs[0]) && !ui->findPanel(objs[1])) std::swap(objs[0], objs[1]);
       if (c.db.isQuery()) {
         if (objs.size() > 1) c.fail("lookThru: give at most the panel to query");
         ui::View& v = objs.empty() ? activeOrFail(c) : panelOrFail(c, objs[0]);

@@ -169,7 +169,10 @@ TEST_F(Views, LookThruChangesWhatTheViewShows) {
   EXPECT_EQ(cameraOf(view), "|persp|perspShape");
   ok("lookThru side modelPanel1");
   EXPECT_EQ(ok("lookThru -q modelPanel1").asString(), "side");
-  ok("lookThroughModelPanel front modelPanel3");
+  ok("lookThru -nearClip 1 -farClip 50 modelPanel1 top");  // the panel first is the host's order too
+  EXPECT_EQ(ok("lookThru -q modelPanel1").asString(), "top");
+  EXPECT_EQ(ok("getAttr topShape.nearClipPlane").asFloat(), 0.1);  // an existing camera keeps its planes
+    ok("lookThroughModelPanel front modelPanel3");
   EXPECT_EQ(ok("modelPanel -q -camera modelPanel3").asString(), "front");
   EXPECT_EQ(cameraOf(view), "|persp|perspShape");
 
