@@ -14,6 +14,7 @@ namespace mq {
 
 class LayerManager;
 class TransformContextInputHandler;
+class DrawContextInputHandler;
 
 struct UiLinks {
   // Timeline overlay. create makes it, hidden, over the host's time slider and answers
@@ -37,11 +38,11 @@ struct UiLinks {
   // The transform tool's right-click menu, built on the handler whose slots its items
   // call (the handler holds the click position). While empty the click reaches the host.
   std::function<void(TransformContextInputHandler&)> showTransformContextMenu;
-  // Right-click menus of the draw context: the draw-tool menu over a view (at the cursor)
-  // and the frame menu over the time slider. A menu whose link is empty is not shown and
-  // the click goes on to the host.
-  std::function<void(QWidget* view)> showDrawToolMenu;
-  std::function<void()> showTimelineFrameMenu;
+  // Right-click menus of the draw context, built on the input handler whose slots their
+  // items call: the draw-tool menu over a view (at the cursor) and the frame menu over the
+  // time slider. A menu whose link is empty is not shown and the click goes on to the host.
+  std::function<void(DrawContextInputHandler& handler, QWidget* view)> showDrawToolMenu;
+  std::function<void(DrawContextInputHandler& handler)> showTimelineFrameMenu;
   // The tool options panel reads the tool options again (after a size or opacity drag).
   std::function<void()> refreshToolOptions;
   // The modeless panels' getters: the panel, made unshown under the host's main window on

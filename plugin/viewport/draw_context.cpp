@@ -69,6 +69,8 @@ QWidget* DrawContextInputHandler::findTimeSlider() {
   return timeSlider_;
 }
 
+void DrawContextInputHandler::EndTextDraw() { finishPendingText(); }
+
 void DrawContextInputHandler::finishPendingText() {
   DrawContext* context = textContext_;
   textContext_ = nullptr;
@@ -162,7 +164,7 @@ bool DrawContextInputHandler::eventFilter(QObject* watched, QEvent* event) {
       if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton &&
           QGuiApplication::keyboardModifiers() == Qt::NoModifier && prefs().drawToolContextMenu && !menuSuppressed_ &&
           uiLinks().showDrawToolMenu) {
-        uiLinks().showDrawToolMenu(static_cast<QWidget*>(watched));
+        uiLinks().showDrawToolMenu(*this, static_cast<QWidget*>(watched));
         return true;
       }
       return false;
@@ -187,7 +189,7 @@ bool DrawContextInputHandler::eventFilter(QObject* watched, QEvent* event) {
     const QMouseEvent* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
         prefs().timelineContextMenu && uiLinks().showTimelineFrameMenu) {
-      uiLinks().showTimelineFrameMenu();
+      uiLinks().showTimelineFrameMenu(*this);
       return true;
     }
   }

@@ -69,6 +69,10 @@ class DrawContextInputHandler : public QObject {
   // The shared tablet values from one tablet event (nothing for pressure 0).
   static void applyTabletEvent(const QTabletEvent& event);
 
+ public slots:
+  // Finishes the open text stroke, if any (for the menus).
+  void EndTextDraw();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

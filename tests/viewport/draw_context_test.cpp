@@ -692,11 +692,15 @@ TEST_F(DrawContextTest, AdjustingInALegacyViewChangesTheValueWithoutDrawables) {
 
 TEST_F(DrawContextTest, RightClickMenusFollowModifiersBackslashAndPreferences) {
   int viewMenus = 0, timelineMenus = 0;
-  mq::uiLinks().showDrawToolMenu = [&](QWidget* w) {
+  mq::uiLinks().showDrawToolMenu = [&](mq::DrawContextInputHandler& handler, QWidget* w) {
+    EXPECT_EQ(&handler, &ctx->inputHandler());
     EXPECT_EQ(w, widget);
     ++viewMenus;
   };
-  mq::uiLinks().showTimelineFrameMenu = [&] { ++timelineMenus; };
+  mq::uiLinks().showTimelineFrameMenu = [&](mq::DrawContextInputHandler& handler) {
+    EXPECT_EQ(&handler, &ctx->inputHandler());
+    ++timelineMenus;
+  };
   ctx->inputHandler().installOnActiveView();
 
   rightClick(widget);
