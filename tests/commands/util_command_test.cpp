@@ -13,7 +13,6 @@
 #include "commands/commands_fixture.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QInputDialog>
