@@ -613,6 +613,20 @@ TEST_F(TransformContextTest, PasteOntoACameraWithoutLayersUndoesTheGatesLayer) {
   EXPECT_EQ(node->layerCount(QStringLiteral("top")), 0);
 }
 
+// A camera without layers cannot be transformed: the operation is invalid, and Enter
+// reverts instead of sending a stroke command that has nothing to commit.
+TEST_F(TransformContextTest, ACameraWithoutLayersMakesTheOperationInvalid) {
+  ok("lookThru side");
+  sink.clear();
+  enter();
+  EXPECT_TRUE(tool()->isInvalid());
+  EXPECT_EQ(stroke(), nullptr);
+  enter();
+  EXPECT_EQ(node->layerCount(QStringLiteral("side")), 0);
+  EXPECT_EQ(ok("undoInfo -q -undoQueueEmpty").asInt(), 1);
+  for (const std::string& e : errors()) EXPECT_EQ(e.find("kwMarquillStroke"), std::string::npos) << e;
+}
+
 // Without a master node the tool does nothing and fails presses.
 TEST_F(TransformContextTest, WithoutAMasterNodePressesFailAndEnterChangesNothing) {
   ok("delete " + std::string(MFnDependencyNode(node->thisMObject()).name().asChar()));
