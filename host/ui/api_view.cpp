@@ -155,11 +155,13 @@ bool M3dView::worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MSt
     return false;
   }
   report(st, MS::kSuccess);
-  double x = 0.0, y = 0.0;
-  if (!p.worldToView(worldPt, x, y)) return false;
+  double x = std::nan(""), y = std::nan("");
+  const bool visible = p.worldToView(worldPt, x, y);
+  // Behind the eye the position is still given (false says it is not visible).
+  if (std::isnan(x) || std::isnan(y)) return false;
   x_pos = toShort(x);
   y_pos = toShort(y);
-  return true;
+  return visible;
 }
 
 MStatus M3dView::viewToWorld(short x_pos, short y_pos, MPoint& worldPt, MVector& worldVector) const {

@@ -104,11 +104,14 @@ bool Projection::worldToView(const MPoint& world, double& x, double& y) const {
   MPoint p = world * worldToCamera_;
   p.cartesianize();
   // At the eye itself (within rounding) a perspective point has no place on the film.
-  if (!camera_.ortho && !(-p.z > 1e-9)) return false;
+  if (!camera_.ortho && std::fabs(p.z) <= 1e-9) return false;
+  // A point behind the eye is not visible (false), but it still has the position the
+  // plain perspective divide gives it, mirrored through the eye: callers find the 2-D
+  // panned film centre by projecting a point on the camera's axis that lies behind it.
   const QPointF v = cameraToView(p);
   x = v.x();
   y = v.y();
-  return true;
+  return camera_.ortho || -p.z > 1e-9;
 }
 
 bool Projection::projectSegment(const MPoint& a, const MPoint& b, QPointF& viewA, QPointF& viewB) const {

@@ -72,8 +72,9 @@ class Projection {
   int portHeight() const { return height_; }
   const CameraState& camera() const { return camera_; }
 
-  // World point to view coordinates. False (x, y untouched) when the projection is not
-  // valid or, for a perspective camera, the point is not in front of the eye.
+  // World point to view coordinates. False when the projection is not valid or the point
+  // is at a perspective eye (x, y untouched), and when it is behind the eye (x, y set by
+  // the plain perspective divide, so the point lands mirrored through the eye).
   bool worldToView(const MPoint& world, double& x, double& y) const;
   // The ray through a view position: its points on the near and the far clip planes.
   // False when the projection is not valid.

@@ -446,8 +446,9 @@ MStatus MFrameContext::getViewportDimensions(int& originX, int& originY, int& wi
 
 void MFrameContext::worldToViewport(const MPoint& worldPoint, double& x_pos, double& y_pos) const {
   const mqhost::ui::ViewFrame* f = Vp2Access::frame(*this);
-  // A point the camera cannot see (behind a perspective eye) lands at the origin; the
-  // reference gives no failure for it.
+  // A point behind a perspective eye lands where the plain perspective divide puts it,
+  // mirrored through the eye; only a point at the eye itself (or a view that cannot
+  // project) lands at the origin. The reference gives no failure for either.
   x_pos = y_pos = 0.0;
   if (f) f->projection.worldToView(worldPoint, x_pos, y_pos);
 }

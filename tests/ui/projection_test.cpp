@@ -56,13 +56,18 @@ TEST_F(ProjectionTest, StartupCamerasPutKnownPointsWhereWorkedOutByHand) {
   }
 }
 
-TEST_F(ProjectionTest, PointsBehindThePerspectiveEyeDoNotProject) {
+TEST_F(ProjectionTest, PointsBehindThePerspectiveEyeAreNotVisibleButStillLand) {
   Projection p = startupCamera("persp", 640, 480);
   double x = 7, y = 9;
-  EXPECT_FALSE(p.worldToView(MPoint(56, 42, 56), x, y));  // twice as far, the other way
+  // On the axis, twice as far the other way: not visible, mirrored onto the view centre.
+  EXPECT_FALSE(p.worldToView(MPoint(56, 42, 56), x, y));
+  EXPECT_NEAR(x, 320.0, 1e-6);
+  EXPECT_NEAR(y, 240.0, 1e-6);
+  x = 7;
+  y = 9;
+  EXPECT_FALSE(p.worldToView(MPoint(28, 21, 28), x, y));  // the eye itself: no position
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 9);
-  EXPECT_FALSE(p.worldToView(MPoint(28, 21, 28), x, y));  // the eye itself
   // Orthographic views project everything, whatever side of the camera it is on.
   Projection front = startupCamera("front", 640, 480);
   EXPECT_TRUE(front.worldToView(MPoint(1, 2, 2000), x, y));
@@ -162,6 +167,35 @@ TEST(ProjectionPanZoom, ZoomAndPanMoveTheImageOnTheFilmPlane) {
     ASSERT_TRUE(p.worldToView(MPoint(3, 2, -1), x, y));
     EXPECT_NEAR(x, c.x, 1e-9) << "zoom " << c.zoom << " pan " << c.hpan << "," << c.vpan;
     EXPECT_NEAR(y, c.y, 1e-9) << "zoom " << c.zoom << " pan " << c.hpan << "," << c.vpan;
+  }
+}
+
+// A drawing follows 2-D pan by projecting a point on the camera's axis behind the eye (far
+// along +z): it must land where the unpanned film centre now shows, and move with the pan
+// as a point in front does.
+TEST(ProjectionPanZoom, TheAxisBehindTheEyeLandsOnThePannedFilmCentre) {
+  CameraState cam;
+  cam.ortho = false;
+  cam.focalLength = 35.0;
+  cam.horizontalFilmAperture = 1.5;
+  cam.verticalFilmAperture = 1.0;
+  cam.filmFit = 1;
+  cam.nearClip = 0.1;
+  cam.farClip = 10000.0;
+  cam.panZoomEnabled = true;
+  cam.zoom = 1.0;
+  for (double pan : {0.0, 0.15, -0.3}) {
+    cam.horizontalPan = pan;
+    cam.verticalPan = pan / 2;
+    Projection p(cam, 600, 400);
+    double bx = 0, by = 0, fx = 0, fy = 0;
+    EXPECT_FALSE(p.worldToView(MPoint(pan, pan / 2, cam.farClip), bx, by));
+    ASSERT_TRUE(p.worldToView(MPoint(0, 0, -10), fx, fy));  // the film centre, in front
+    // The point behind is off the axis by pan / farClip of a unit: a few hundredths of a
+    // pixel at 400 pixels an inch.
+    EXPECT_NEAR(bx, fx, 0.05) << pan;
+    EXPECT_NEAR(by, fy, 0.05) << pan;
+    EXPECT_NEAR(fx, 300.0 - pan * 400.0, 1e-9) << pan;
   }
 }
 
