@@ -24,6 +24,7 @@
 #include <maya/MTime.h>
 
 #include "data/base_node_layer_data.h"
+#include "core/ui_links.h"
 #include "lifecycle/link_recorder.h"
 #include "model/frame.h"
 #include "model/layer.h"
@@ -382,13 +383,20 @@ TEST_F(NodeTest, GateWithoutCameraRefusesSilently) {
   EXPECT_TRUE(errors().empty()) << sink.transcript();
 }
 
-TEST_F(NodeTest, GateAsksForTheNewLayerDialogInsteadOfAddingALayer) {
-  if (ok("exists kwMarquillUtil").asInt() != 0)
-    GTEST_SKIP() << "kwMarquillUtil is the plug-in's own command now; the stand-in that records the request "
-                    "cannot be registered";
-  ok("optionVar -sv mqProbeCommand kwMarquillUtil");
-  ASSERT_TRUE(run(std::string("loadPlugin \"") + MQ_TEST_PLUGIN_DIR + "/name_probe.so\"").status)
-      << sink.transcript();
+// The dialog is asked for through the plug-in's own kwMarquillUtil -newLayer, which opens
+// it only with a user interface.
+class InteractiveNodeTest : public NodeTest {
+ protected:
+  InteractiveNodeTest() { withUserInterface = true; }
+  void TearDown() override {
+    mq::uiLinks().showNewLayerDialog = nullptr;
+    NodeTest::TearDown();
+  }
+};
+
+TEST_F(InteractiveNodeTest, GateAsksForTheNewLayerDialogInsteadOfAddingALayer) {
+  int asked = 0;
+  mq::uiLinks().showNewLayerDialog = [&asked] { ++asked; };
   BaseNode* node = create();
   mq::prefs().alwaysDisplayNewLayerDialog = true;
   sink.clear();
@@ -399,7 +407,7 @@ TEST_F(NodeTest, GateAsksForTheNewLayerDialogInsteadOfAddingALayer) {
   EXPECT_EQ(added, -1);
   EXPECT_EQ(node->layerCount(kCam), 0);
   EXPECT_TRUE(errors().empty()) << sink.transcript();
-  EXPECT_EQ(infos(), std::vector<std::string>{"mqProbe: -newLayer"});
+  EXPECT_EQ(asked, 1);
 }
 
 // ---- Lookup ----------------------------------------------------------------------------
