@@ -1,11 +1,16 @@
 #include "data/base_node_layer_data.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,11 +50,20 @@ const char* const kUnknownLayer = "UNKNOWN";
 
 // ---- What a reader found, before anything of it reaches the manager --------------------
 
+// A frame's draw data on its way through the checks.
+struct CheckedFrame {
+  MString hex;     // token form: the draw data as read, turned into `png` by the check
+  QByteArray png;  // cleared when the frame is not usable
+  bool usable = false;  // a PNG of exactly one canvas that decodes
+};
+
+class FrameChecks;
+
 struct FrameRecord {
   MTime time;
-  MString hex;  // token form: the draw data as read, turned into `png` on a worker
+  MString hex;     // as read; handed to the checks with `png`
   QByteArray png;
-  bool usable = false;  // a PNG of exactly one canvas
+  CheckedFrame* checked = nullptr;  // owned by the FrameChecks of the read
 };
 
 struct LayerRecord {
@@ -69,6 +83,7 @@ struct CameraRecord {
 };
 
 struct Document {
+  FrameChecks* checks = nullptr;
   bool masterRead = false;
   bool master = false;
   QString currentCamera;
@@ -80,6 +95,94 @@ struct Document {
 
 QString Utf8(const char* data, std::size_t size) {
   return QString::fromUtf8(data, static_cast<int>(size));
+}
+
+// Turns a frame's draw data into checked PNG bytes: a frame is usable only if its bytes
+// are a PNG of exactly one canvas that decodes. The check refuses any other size from the
+// header, so a hostile header never gets pixels allocated, and it makes no pixels for a
+// good one either: a frame is decoded when it is first shown.
+void Check(CheckedFrame& frame) {
+  if (frame.hex.length() > 0) {
+    int size = 0;
+    const char* text = frame.hex.asChar(size);
+    if (static_cast<std::int64_t>(size) > 2 * kMaxPngBytes ||
+        !layerdata::DecodeHex(text, static_cast<std::size_t>(size), frame.png))
+      frame.png.clear();
+    frame.hex = MString();
+  }
+  frame.usable = !frame.png.isEmpty() && CheckPng(frame.png, kCanvasSize, kCanvasSize);
+  if (!frame.usable) frame.png.clear();
+}
+
+// Checks frames on the worker threads while the reader goes on reading: reading the stream
+// is the one part no thread can share, so the checks run behind it instead of after it.
+// The reader's own thread checks whatever is left when it finishes.
+class FrameChecks {
+ public:
+  FrameChecks() {
+    const int helpers = layerdata::WorkerThreads() - 1;
+    for (int i = 0; i < helpers; ++i) {
+      try {
+        threads_.emplace_back([this] {
+          while (CheckedFrame* frame = Next(true)) Check(*frame);
+        });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones running (and the reader) share the rest
+      }
+    }
+  }
+  ~FrameChecks() { Finish(); }
+  FrameChecks(const FrameChecks&) = delete;
+  FrameChecks& operator=(const FrameChecks&) = delete;
+
+  // Takes the frame's draw data for checking; the result stays where the pointer says
+  // until this object goes.
+  CheckedFrame* Add(MString&& hex, QByteArray&& png) {
+    frames_.emplace_back();
+    CheckedFrame* frame = &frames_.back();
+    frame->hex = std::move(hex);
+    frame->png = std::move(png);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(frame);
+    }
+    ready_.notify_one();
+    return frame;
+  }
+
+  // Every frame added is checked when this returns.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+    while (CheckedFrame* frame = Next(false)) Check(*frame);
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  CheckedFrame* Next(bool wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wait) ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+    if (queue_.empty()) return nullptr;
+    CheckedFrame* frame = queue_.front();
+    queue_.pop_front();
+    return frame;
+  }
+
+  std::deque<CheckedFrame> frames_;  // a deque: adding keeps earlier frames where they are
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<CheckedFrame*> queue_;
+  bool closed_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Hands a frame just read over to the checks of the read.
+void Hand(Document& doc, FrameRecord& frame) {
+  frame.checked = doc.checks->Add(std::move(frame.hex), std::move(frame.png));
 }
 
 // ---- Token form ----------------------------------------------------------------------
@@ -210,6 +313,7 @@ void ParseTokens(const MArgList& args, unsigned int& index, Document& doc) {
         FrameRecord frame;
         if (!in.Time(frame.time, "Invalid frame time (%1)")) return;
         if (!in.String(frame.hex, "Invalid draw data (%1)")) return;
+        Hand(doc, frame);
         added.frames.push_back(std::move(frame));
       }
     }
@@ -374,6 +478,7 @@ bool ParseBytes(ByteReader& in, Document& doc) {
         } else if (!in.Block(size, frame.png)) {
           return false;
         }
+        Hand(doc, frame);
         added.frames.push_back(std::move(frame));
       }
     }
@@ -406,32 +511,6 @@ void PutName(std::string& out, const QString& text) {
 
 // ---- Shared by both forms ------------------------------------------------------------
 
-// Turns every frame's draw data into checked PNG bytes, on the worker threads: a frame
-// is usable only if its bytes are a PNG of exactly one canvas that decodes. The check
-// refuses any other size from the header, so a hostile header never gets pixels
-// allocated, and it makes no pixels for a good one either: a frame is decoded when it
-// is first shown.
-void CheckFrames(Document& doc) {
-  std::vector<FrameRecord*> frames;
-  for (CameraRecord& cam : doc.cameras)
-    for (LayerRecord& layer : cam.layers)
-      for (FrameRecord& frame : layer.frames) frames.push_back(&frame);
-
-  layerdata::ParallelFor(frames.size(), [&frames](std::size_t i) {
-    FrameRecord& frame = *frames[i];
-    if (frame.hex.length() > 0) {
-      int size = 0;
-      const char* text = frame.hex.asChar(size);
-      if (static_cast<std::int64_t>(size) > 2 * kMaxPngBytes ||
-          !layerdata::DecodeHex(text, static_cast<std::size_t>(size), frame.png))
-        frame.png.clear();
-      frame.hex = MString();
-    }
-    frame.usable = !frame.png.isEmpty() && CheckPng(frame.png, kCanvasSize, kCanvasSize);
-    if (!frame.usable) frame.png.clear();
-  });
-}
-
 // Puts what was read into the manager in file order, with the messages a reader that
 // applies as it goes would give at each point.
 void Apply(Document& doc, LayerManager& manager, bool tokenForm) {
@@ -451,14 +530,14 @@ void Apply(Document& doc, LayerManager& manager, bool tokenForm) {
       manager.InsertLayer(cam.name, -1, std::move(layer));
       for (std::size_t i = 0; i < record.frames.size(); ++i) {
         FrameRecord& frame = record.frames[i];
-        if (frame.usable) {
+        if (frame.checked && frame.checked->usable) {
           // A frame whose number is taken is dropped by InsertFrame.
-          added->InsertFrame(std::make_unique<Frame>(Frame::FromPng(frame.time, frame.png)));
+          added->InsertFrame(std::make_unique<Frame>(Frame::FromPng(frame.time, frame.checked->png)));
         } else if (tokenForm) {
           logError(QStringLiteral("Failed to load draw data: %1 (%2)")
                        .arg(record.name, QString::number(i)));
         }
-        frame.png = QByteArray();
+        if (frame.checked) frame.checked->png = QByteArray();
       }
     }
     if (cam.complete && cam.activeIndex >= 0) manager.SetActiveLayer(cam.name, cam.activeIndex, true);
@@ -553,14 +632,16 @@ MString BaseNodeLayerData::name() const { return MString(kTypeName); }
 MStatus BaseNodeLayerData::readASCII(const MArgList& args, unsigned int& lastParsedIndex) {
   EnsureManager();
   if (!manager_ || args.length() == 0) return MS::kFailure;
+  FrameChecks checks;
   Document doc;
+  doc.checks = &checks;
   ParseTokens(args, lastParsedIndex, doc);
   if (!doc.error.isEmpty() && !doc.masterRead) {
     // Failed before anything was read: nothing to check or apply.
     logError(doc.error);
     return doc.status;
   }
-  CheckFrames(doc);
+  checks.Finish();
   Apply(doc, *manager_, true);
   if (!doc.error.isEmpty()) logError(doc.error);
   return doc.status;
@@ -570,9 +651,11 @@ MStatus BaseNodeLayerData::readBinary(std::istream& in, unsigned int length) {
   EnsureManager();
   if (!manager_ || length == 0) return MS::kFailure;
   ByteReader reader(in, length);
+  FrameChecks checks;
   Document doc;
+  doc.checks = &checks;
   const bool complete = ParseBytes(reader, doc);
-  CheckFrames(doc);
+  checks.Finish();
   Apply(doc, *manager_, false);
   return complete && !in.fail() && !in.bad() ? MStatus(MS::kSuccess) : MStatus(MS::kFailure);
 }
