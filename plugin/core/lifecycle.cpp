@@ -183,7 +183,7 @@ struct ContextCommandInfo {
 // Registered in this order, and deregistered in the same order.
 const ContextCommandInfo kContextCommands[] = {
     {DrawContextCommand::kName, DrawContextCommand::creator},
-    {kTransformContextCommand, TransformContextCommand::creator},
+    {TransformContextCommand::kName, TransformContextCommand::creator},
 };
 
 MStatus registerAll(MFnPlugin& fn) {

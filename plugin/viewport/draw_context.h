@@ -34,6 +34,8 @@
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 
+#include "core/command_names.h"
+
 class QKeyEvent;
 class QTabletEvent;
 class QWidget;
@@ -141,7 +143,7 @@ class DrawContext : public MPxContext {
 
 class DrawContextCommand : public MPxContextCommand {
  public:
-  static constexpr const char* kName = "kwMqDrawCtx";
+  static constexpr const char* kName = kDrawContext;
   static void* creator();
   MPxContext* makeObj() override;
 };

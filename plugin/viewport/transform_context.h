@@ -23,6 +23,8 @@
 #include <maya/MStatus.h>
 #include <maya/MTime.h>
 
+#include "core/command_names.h"
+
 class QWidget;
 namespace MHWRender {
 class MUIDrawManager;
@@ -33,8 +35,6 @@ namespace mq {
 
 class BaseNode;
 class TransformContext;
-
-constexpr const char* kTransformContextCommand = "kwMqTransformCtx";
 
 // Watches the views for the right click that opens the transform menu, and the main
 // window for the backslash key that holds the menu back. Its slots are the menu's items.
@@ -180,6 +180,7 @@ class TransformContext : public MPxContext {
 
 class TransformContextCommand : public MPxContextCommand {
  public:
+  static constexpr const char* kName = kTransformContext;
   static void* creator();
   MPxContext* makeObj() override;
 };
