@@ -21,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <maya/MRenderer.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MTextureManager.h>
 #include <maya/MUIDrawManager.h>
 

@@ -29,7 +29,7 @@
 #include <maya/MDrawRegistry.h>
 #include <maya/MFrameContext.h>
 #include <maya/MPoint.h>
-#include <maya/MRenderer.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MTextureManager.h>
 #include <maya/MUIDrawManager.h>
 #include <maya/MVector.h>

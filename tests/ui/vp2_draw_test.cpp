@@ -12,7 +12,7 @@
 #include <QImage>
 
 #include <maya/MDagPath.h>
-#include <maya/MRenderer.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MTextureManager.h>
 #include <maya/MUIDrawManager.h>
 

@@ -26,7 +26,7 @@
 #include <maya/MPxCommand.h>
 #include <maya/MPxDrawOverride.h>
 #include <maya/MPxLocatorNode.h>
-#include <maya/MRenderer.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MSyntax.h>
 #include <maya/MTextureManager.h>
 #include <maya/MUIDrawManager.h>

@@ -6,7 +6,7 @@
 #include <maya/MFrameContext.h>
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
-#include <maya/MRenderer.h>
+#include <maya/MViewport2Renderer.h>
 #include <maya/MUIDrawManager.h>
 #include <maya/MUserData.h>
 
