@@ -7,14 +7,11 @@
 //   x_memcpy     the ratio; target at most 2 with 10 layers and ghosts
 // BM_FullComposition shows, for scale, what one composition from scratch costs (the first
 // composition of a stroke, or any change outside it).
-// The host session comes first: its headers must be read before Qt defines "emit".
-#include "core/session.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,20 +136,3 @@ void BM_FullComposition(benchmark::State& state) {
 BENCHMARK(BM_FullComposition)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The model asks the host about playback and time: run it inside a batch session.
-  std::string dir = (std::filesystem::temp_directory_path() / "mqbench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) return 1;
-  mqhost::SessionOptions options;
-  options.batch = true;
-  options.prefsDir = dir;
-  auto session = std::make_unique<mqhost::Session>(options);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  session.reset();
-  std::filesystem::remove_all(dir);
-  return 0;
-}

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -92,19 +91,3 @@ void BM_CanvasRedraw(benchmark::State& state) {
 BENCHMARK(BM_CanvasRedraw)->Arg(700)->Arg(1400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  std::string dir = (std::filesystem::temp_directory_path() / "mqbench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) return 1;
-  mqhost::SessionOptions options;
-  options.batch = true;
-  options.prefsDir = dir;
-  auto session = std::make_unique<mqhost::Session>(options);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  session.reset();
-  std::filesystem::remove_all(dir);
-  return 0;
-}
