@@ -49,7 +49,9 @@ double MArgList::asDouble(unsigned int i, MStatus* st) const {
 }
 MString MArgList::asString(unsigned int i, MStatus* st) const {
   const Value* v = item(d, i, st);
-  return v ? toM(v->asString()) : MString();
+  if (!v) return MString();
+  // A string argument can be a frame's whole draw data: copied once, not twice.
+  return v->type() == Type::String ? toM(v->text()) : toM(v->asString());
 }
 MTime MArgList::asTime(unsigned int i, MStatus* st) const {
   const Value* v = item(d, i, st);

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -71,6 +74,23 @@ void ensureApplication(bool offscreen) {
   (void)app;
 }
 
+// A drawing session makes and frees large blocks all the time (4 MiB canvases, a frame's
+// PNG bytes or draw data), often on another thread than the one that made them. Left to
+// itself glibc maps each afresh and unmaps it when freed: every page faults in zeroed, and
+// every unmap stops each core the process runs on to flush its TLB. Kept in the heap they
+// are reused. Big hosts bring their own allocator for this; here the heap keeps blocks up
+// to 32 MiB and gives memory back once 256 MiB lies free at its top.
+void tuneAllocator() {
+#ifdef __GLIBC__
+  static const bool tuned = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+  }();
+  (void)tuned;
+#endif
+}
+
 }  // namespace
 
 Session::Session(SessionOptions options)
@@ -79,6 +99,7 @@ Session::Session(SessionOptions options)
       messages_(options_.sink ? options_.sink : stdio_.get()) {
   previous_ = g_current;
   g_current = this;
+  tuneAllocator();
   ensureApplication(options_.batch || options_.offscreen);
 
   prefsDir_ = options_.prefsDir.empty() ? defaultPrefsDir() : options_.prefsDir;

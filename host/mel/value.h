@@ -36,6 +36,8 @@ class Value {
   int asInt() const;
   double asFloat() const;
   std::string asString() const;
+  // The text of a String, without a copy (for a String only).
+  const std::string& text() const { return s_; }
   bool truthy() const;  // non-zero number, non-empty string, non-empty array
 
   // Array access (empty vectors when the value is not that array type).
