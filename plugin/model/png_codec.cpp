@@ -692,10 +692,12 @@ QByteArray EncodePng(const QImage& source) {
   // The IDAT's zlib stream is made in one of two ways: run-length coding of rows filtered
   // for runs, or a level-1 deflate of the plain rows (which goes straight into its place in
   // the output). Run-length coding wins on blank and nearly blank canvases and on dense
-  // drawings, the deflate's matches across rows on sparse ones. A sample of the rows, run-
-  // length coded, tells which a canvas is: nearly blank (both are made, the smaller kept),
-  // sparse (the deflate), or dense enough that the sample is deflated as well and the
-  // smaller of the two chosen (both made when the samples are too close to tell).
+  // drawings. On sparse ones the deflate's matches across rows make the file smaller, by
+  // about a tenth on most, at more than twice the time, and a save of a long shot waits on
+  // every frame. A sample of the rows, run-length coded, tells which a canvas is: nearly
+  // blank (both are made, the smaller kept), or else the sample is deflated as well;
+  // sparse, run-length coding unless the deflate saves more than an eighth; dense, the
+  // smaller of the two (both made when the samples are too close to tell).
   const int idatStart = out.size();
   out.resize(idatStart + 8 + static_cast<int>(bound) + 4);
   uint8_t* zlib = reinterpret_cast<uint8_t*>(out.data()) + idatStart + 8;
@@ -721,18 +723,20 @@ QByteArray EncodePng(const QImage& source) {
       const size_t n = RunLengthZlib(raw.data(), bandSize, runs.data(), runs.size());
       runsSample += n ? n : bandSize;
     }
-    if (runsSample * 200 < sampleSize) {
-      // Nearly blank: both.
-    } else if (runsSample * 10 < sampleSize) {
-      tryRuns = false;
-    } else {
+    if (runsSample * 200 >= sampleSize) {  // else nearly blank: both
       size_t plainSample = 0;
       for (int b = 0; b < kSampleBands; ++b) {
         plainRows(bandStart(b), bandStart(b) + kSampleRows, raw.data());
         plainSample += libdeflate_zlib_compress(compressor, raw.data(), bandSize, runs.data(), runs.size());
       }
-      tryRuns = runsSample <= plainSample + plainSample / 20;
-      tryPlain = plainSample <= runsSample + runsSample / 20;
+      if (runsSample * 10 < sampleSize) {
+        // Sparse: one way only, run-length coding unless it costs more than an eighth.
+        tryRuns = runsSample <= plainSample + plainSample / 8;
+        tryPlain = !tryRuns;
+      } else {
+        tryRuns = runsSample <= plainSample + plainSample / 20;
+        tryPlain = plainSample <= runsSample + runsSample / 20;
+      }
     }
   }
   size_t runsSize = 0;
