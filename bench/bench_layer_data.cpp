@@ -29,6 +29,7 @@
 
 #include <maya/MArgList.h>
 
+#include "bench_session.h"
 #include "data/base_node_layer_data.h"
 #include "data/layer_data_codec.h"
 #include "mel/lexer.h"
@@ -166,29 +167,36 @@ std::vector<QByteArray>& QtPngs() {
   return pngs;
 }
 
+// Saves every frame with QImage::save one after another, keeping the PNGs for the open.
+void QtSave(std::ostream& out) {
+  QtPngs().clear();
+  ForEachFrame(*Scene().Manager(), [&](mq::Frame& f) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    f.Image().save(&buffer, "PNG", -1);
+    const int size = png.size();
+    out.write(reinterpret_cast<const char*>(&size), 4);
+    out.write(png.constData(), png.size());
+    QtPngs().push_back(png);
+  });
+}
+
 void BM_Save_QtSequential(benchmark::State& state) {
   for (auto _ : state) {
     CountingBuf buf;
     std::ostream out(&buf);
-    QtPngs().clear();
-    ForEachFrame(*Scene().Manager(), [&](mq::Frame& f) {
-      QByteArray png;
-      QBuffer buffer(&png);
-      buffer.open(QIODevice::WriteOnly);
-      f.Image().save(&buffer, "PNG", -1);
-      const int size = png.size();
-      out.write(reinterpret_cast<const char*>(&size), 4);
-      out.write(png.constData(), png.size());
-      QtPngs().push_back(png);
-    });
+    QtSave(out);
     benchmark::DoNotOptimize(buf.count);
   }
 }
 
 void BM_Open_QtSequential(benchmark::State& state) {
   if (QtPngs().empty()) {
-    state.SkipWithError("run BM_Save_QtSequential first");
-    return;
+    // The benchmarks run in a shuffled order: the save may not have run yet.
+    CountingBuf buf;
+    std::ostream out(&buf);
+    QtSave(out);
   }
   for (auto _ : state) {
     // Each image is dropped once decoded: kept, 500 of them would need 2 GiB.
@@ -248,19 +256,35 @@ void Threads(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(Cores())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
+// An open takes about a second on one thread and a tenth of that on all of them, short
+// enough for the speed of a shared machine to drift between the two. Repeated, with the
+// repetitions shuffled among the other benchmarks (main turns that on), each figure is
+// the median of runs spread over the whole session.
+void OpenThreads(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(Cores())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+}
+
 BENCHMARK(BM_Save_QtSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Save, Bytes, false)->Apply(Threads);
 BENCHMARK_CAPTURE(BM_Save, Text, true)->Apply(Threads);
 BENCHMARK(BM_Open_QtSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, Bytes, false)->Apply(Threads);
-BENCHMARK_CAPTURE(BM_Open, Text, true)->Apply(Threads);
+BENCHMARK_CAPTURE(BM_Open, Bytes, false)->Apply(OpenThreads);
+BENCHMARK_CAPTURE(BM_Open, Text, true)->Apply(OpenThreads);
 
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // By name and argument ("BM_Open/Bytes/16"): a run's own time, or the median of a
+    // repeated one.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (single || median)
+        ms[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+            run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ms;
@@ -315,7 +339,19 @@ long OpenPeakKb(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  BenchSession session;
+  if (!session.ok()) return 1;
   if (argc == 3 && std::string(argv[1]) == "--measure-open") return MeasureOpen(argv[2]);
+  // Shuffled unless the command line says otherwise (see OpenThreads).
+  std::vector<char*> args(argv, argv + argc);
+  bool interleaving = false;
+  for (int i = 1; i < argc; ++i)
+    interleaving |= std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  char shuffle[] = "--benchmark_enable_random_interleaving=true";
+  if (!interleaving) args.insert(args.begin() + 1, shuffle);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Scene();
@@ -327,21 +363,22 @@ int main(int argc, char** argv) {
     const auto it = collector.ms.find(name);
     return it == collector.ms.end() ? -1.0 : it->second;
   };
-  std::printf("\n500 frames, %d worker threads at most\n", Cores());
+  std::printf("\n500 frames, %d worker threads at most; each open the median of 5 shuffled repetitions\n",
+              Cores());
   std::printf("%-12s %10s %10s %10s %9s %8s %10s %8s\n", "step", "Qt ms", "1 thr ms", "N thr ms",
               "speed-up", "target", "scaling", "target");
   const struct {
     const char* step;
     std::string qt, ours;
     double target;
-  } rows[] = {{"save bytes", "BM_Save_QtSequential/iterations:1/real_time", "BM_Save/Bytes", 4.0},
-              {"save text", "BM_Save_QtSequential/iterations:1/real_time", "BM_Save/Text", 4.0},
-              {"open bytes", "BM_Open_QtSequential/iterations:1/real_time", "BM_Open/Bytes", 1.5},
-              {"open text", "BM_Open_QtSequential/iterations:1/real_time", "BM_Open/Text", 1.5}};
+  } rows[] = {{"save bytes", "BM_Save_QtSequential", "BM_Save/Bytes", 4.0},
+              {"save text", "BM_Save_QtSequential", "BM_Save/Text", 4.0},
+              {"open bytes", "BM_Open_QtSequential", "BM_Open/Bytes", 1.5},
+              {"open text", "BM_Open_QtSequential", "BM_Open/Text", 1.5}};
   for (const auto& r : rows) {
     const double qt = ms(r.qt);
-    const double one = ms(r.ours + "/1/iterations:3/real_time");
-    const double all = ms(r.ours + "/" + n + "/iterations:3/real_time");
+    const double one = ms(r.ours + "/1");
+    const double all = ms(r.ours + "/" + n);
     if (qt <= 0 || one <= 0 || all <= 0) continue;
     const double speedup = qt / one;
     const double scaling = one / all;
