@@ -57,6 +57,17 @@ class LifecycleTest : public mqtest::HostTest {
   }
   bool loadPlugin() { return run(std::string("loadPlugin \"") + MQ_PLUGIN_DIR + "/marquill2.so\"").status; }
   bool unloadPlugin() { return run("unloadPlugin marquill2").status; }
+  // Runs the plug-in's load sequence as the host would, but without the host's clean-up
+  // after a failed load, so that what is left is what the plug-in left.
+  MStatus initializeUnguarded(const std::shared_ptr<mqhost::PluginRecord>& record) {
+    record->name = "marquill2";
+    MObject plugin = mqhost::ObjectAccess::make(record);
+    mqhost::PluginManager::ActiveScope scope(session->plugins(), record.get());
+    record->initializing = true;
+    const MStatus status = mq::initialize(plugin);
+    record->initializing = false;
+    return status;
+  }
   bool hasCommand(const std::string& name) { return session->commands().find(name) != nullptr; }
   std::vector<const mqhost::ScriptJobs::Job*> jobs() {
     std::vector<const mqhost::ScriptJobs::Job*> out;
@@ -246,15 +257,7 @@ TEST_F(LifecycleTest, FailedLoadTakesBackItsRegistrationsItself) {
   ASSERT_TRUE(loadProbe()) << sink.transcript();
 
   auto record = std::make_shared<mqhost::PluginRecord>();
-  record->name = "marquill2";
-  MObject plugin = mqhost::ObjectAccess::make(record);
-  MStatus status;
-  {
-    mqhost::PluginManager::ActiveScope scope(session->plugins(), record.get());
-    record->initializing = true;
-    status = mq::initialize(plugin);
-    record->initializing = false;
-  }
+  const MStatus status = initializeUnguarded(record);
   EXPECT_FALSE(status);
   EXPECT_TRUE(session->commands().ownedBy(record.get()).empty());
   EXPECT_EQ(session->scene().findDataType("kwLayerData"), nullptr);
@@ -270,15 +273,7 @@ TEST_F(LifecycleTest, FailedDrawOverrideRegistrationTakesBackTheNodeTypeItself) 
   ASSERT_TRUE(loadProbe()) << sink.transcript();
 
   auto record = std::make_shared<mqhost::PluginRecord>();
-  record->name = "marquill2";
-  MObject plugin = mqhost::ObjectAccess::make(record);
-  MStatus status;
-  {
-    mqhost::PluginManager::ActiveScope scope(session->plugins(), record.get());
-    record->initializing = true;
-    status = mq::initialize(plugin);
-    record->initializing = false;
-  }
+  const MStatus status = initializeUnguarded(record);
   EXPECT_FALSE(status);
   EXPECT_TRUE(contains(errors(), "Failed to register draw node override")) << sink.transcript();
   EXPECT_EQ(session->scene().findType("kwMarquill"), nullptr);

@@ -30,6 +30,7 @@
 #include "model/layer.h"
 #include "model/layer_manager.h"
 #include "prefs/preferences.h"
+#include "support/base_node_lookup.h"
 #include "support/host_fixture.h"
 #include "viewport/base_node.h"
 
@@ -41,18 +42,8 @@ const QString kCam = QStringLiteral("persp");
 
 MTime frameTime(int f) { return MTime(f, MTime::uiUnit()); }
 
-MObject objectNamed(const std::string& name) {
-  MSelectionList list;
-  MObject object;
-  if (!list.add(MString(name.c_str())) || !list.getDependNode(0, object)) return MObject();
-  return object;
-}
-
-BaseNode* nodeNamed(const std::string& name) {
-  MObject object = objectNamed(name);
-  if (object.isNull()) return nullptr;
-  return dynamic_cast<BaseNode*>(MFnDependencyNode(object).userNode());
-}
+using mqtest::objectNamed;
+using mqtest::baseNodeNamed;
 
 MPlug plugOf(const std::string& node, const char* attr) {
   return MFnDependencyNode(objectNamed(node)).findPlug(attr, false);
@@ -75,7 +66,7 @@ class NodeTest : public mqtest::HostTest {
   BaseNode* create(std::string* shape = nullptr) {
     const std::string name = ok("createNode kwMarquill").asString();
     if (shape) *shape = name;
-    BaseNode* node = nodeNamed(name);
+    BaseNode* node = baseNodeNamed(name);
     EXPECT_NE(node, nullptr) << name;
     return node;
   }

@@ -17,6 +17,7 @@
 #include "core/scene_queries.h"
 #include "prefs/preferences.h"
 #include "scene/scene.h"
+#include "support/base_node_lookup.h"
 #include "support/host_fixture.h"
 #include "ui/projection.h"
 #include "ui/ui.h"
@@ -199,12 +200,7 @@ class HostCameraMappingTest : public mqtest::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     loadMarquill();
-    const std::string shape = ok("createNode kwMarquill").asString();
-    MSelectionList list;
-    MObject object;
-    list.add(MString(shape.c_str()));
-    list.getDependNode(0, object);
-    node = dynamic_cast<mq::BaseNode*>(MFnDependencyNode(object).userNode());
+    node = mqtest::baseNodeNamed(ok("createNode kwMarquill").asString());
     ASSERT_NE(node, nullptr);
     mq::prefs().ignore2dPanZoom = false;
   }
@@ -308,12 +304,7 @@ class ViewMappingHostTest : public mqtest::UiHostTest {
     UiHostTest::SetUp();
     ASSERT_NE(session->ui(), nullptr);
     loadMarquill();
-    const std::string shape = ok("createNode kwMarquill").asString();
-    MSelectionList list;
-    MObject object;
-    list.add(MString(shape.c_str()));
-    list.getDependNode(0, object);
-    node = dynamic_cast<mq::BaseNode*>(MFnDependencyNode(object).userNode());
+    node = mqtest::baseNodeNamed(ok("createNode kwMarquill").asString());
     ASSERT_NE(node, nullptr);
     mq::prefs().ignore2dPanZoom = false;
   }

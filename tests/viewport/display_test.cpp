@@ -31,6 +31,7 @@
 #include "model/layer.h"
 #include "prefs/preferences.h"
 #include "scene/scene.h"
+#include "support/base_node_lookup.h"
 #include "support/host_fixture.h"
 #include "ui/ui.h"
 #include "ui/view.h"
@@ -47,12 +48,7 @@ constexpr int kHeight = 300;
 // How far from a region's edge, in view pixels, filtering may reach.
 constexpr double kBand = 4.0;
 
-BaseNode* nodeNamed(const std::string& name) {
-  MSelectionList list;
-  MObject object;
-  if (!list.add(MString(name.c_str())) || !list.getDependNode(0, object)) return nullptr;
-  return dynamic_cast<BaseNode*>(MFnDependencyNode(object).userNode());
-}
+using mqtest::baseNodeNamed;
 
 // The host's blend of one channel onto an opaque view. Filtering a texel of the same
 // value all round may leave the sample a rounding error off, so where the blend lands
@@ -116,7 +112,7 @@ class DisplayTest : public mqtest::UiHostTest {
     ASSERT_NE(session->ui(), nullptr);
     loadMarquill();
     shape = ok("createNode kwMarquill").asString();
-    node = nodeNamed(shape);
+    node = baseNodeNamed(shape);
     ASSERT_NE(node, nullptr);
     mq::Preferences& p = mq::prefs();
     p.ignore2dPanZoom = false;
@@ -357,7 +353,7 @@ TEST_F(DisplayTest, SettingTheOutlineRedrawsTheActiveView) {
 
 TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
   const std::string otherShape = ok("createNode kwMarquill").asString();
-  BaseNode* other = nodeNamed(otherShape);
+  BaseNode* other = baseNodeNamed(otherShape);
   ASSERT_NE(other, nullptr);
   ASSERT_FALSE(other->isMaster());
   ok("setAttr perspShape.filmFit 1");
@@ -402,7 +398,7 @@ TEST_F(DisplayTest, ImportedNodeShowsItsDrawingBesideTheMasters) {
   ok("file -new -f");
   ok("setAttr perspShape.filmFit 1");
   shape = ok("createNode kwMarquill").asString();
-  node = nodeNamed(shape);
+  node = baseNodeNamed(shape);
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(node->isMaster());
   paint(node, QStringLiteral("persp"), {mine}, QColor(200, 40, 90));

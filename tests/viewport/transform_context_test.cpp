@@ -26,7 +26,6 @@
 #include <maya/M3dView.h>
 #include <maya/MEvent.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MSelectionList.h>
 #include <maya/MTime.h>
 
 #include "core/tool_contexts.h"
@@ -37,6 +36,7 @@
 #include "model/layer_manager.h"
 #include "model/stroke.h"
 #include "prefs/preferences.h"
+#include "support/base_node_lookup.h"
 #include "support/host_fixture.h"
 #include "ui/ui.h"
 #include "ui/view.h"
@@ -52,12 +52,7 @@ using mqhost::EventAccess;
 
 const QString kCam = QStringLiteral("persp");
 
-BaseNode* nodeNamed(const std::string& name) {
-  MSelectionList list;
-  MObject object;
-  if (!list.add(MString(name.c_str())) || !list.getDependNode(0, object)) return nullptr;
-  return dynamic_cast<BaseNode*>(MFnDependencyNode(object).userNode());
-}
+using mqtest::baseNodeNamed;
 
 // An opaque pattern whose every pixel differs from its neighbours, so a move, turn, scale
 // or flip by even one pixel shows.
@@ -83,7 +78,7 @@ class TransformContextTest : public mqtest::UiHostTest {
     p.ghostPrev = p.ghostNext = false;
     p.defaultLayerState = mq::Anim;
     loadMarquill();
-    node = nodeNamed(ok("createNode kwMarquill").asString());
+    node = baseNodeNamed(ok("createNode kwMarquill").asString());
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->addLayer(kCam, 0, QStringLiteral("Ink")), 0);
     ASSERT_GE(node->addFrame(kCam, MTime(1, MTime::uiUnit())), 0);
