@@ -191,6 +191,7 @@ TEST(PngCodec, EveryWayOfEncodingDecodesToTheSamePixelsInBothReaders) {
          return image;
        }, false},
       {"quick note", [] { return Strokes(5); }, false},
+      {"sparse sketch", [] { return Strokes(40); }, true},
       {"dense drawing", [] { return Strokes(400); }, true},
       {"noise", [] { return Noise(1024, 1024); }, false},
       {"small odd-sized dense drawing", [] { return Strokes(400).copy(13, 29, 333, 201); }, true},
