@@ -82,12 +82,8 @@ void ensureApplication(bool offscreen) {
 // to 32 MiB and gives memory back once 256 MiB lies free at its top.
 void tuneAllocator() {
 #ifdef __GLIBC__
-  static const bool tuned = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-  }();
-  (void)tuned;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 
