@@ -59,8 +59,9 @@ bool MDGModifier::Data::run(Op& op, Scene& s) {
   std::string error;
   switch (op.kind) {
     case Kind::Create:
-      // A node made again after an undo comes back as new: defaults and a fresh plug-in object.
-      op.node->resetPlugs();
+      // A redo brings back the node object the undo took out, with its values and its
+      // plug-in object, as the host does; only the first run makes the plug-in object.
+      if (!op.node->type->alive) return false;
       if (!s.insert(op.node, op.parent ? op.parent.get() : nullptr, -1, &error)) return false;
       if (!s.materialize(op.node, &error)) {
         s.remove(op.node);
@@ -99,7 +100,6 @@ void MDGModifier::Data::back(Op& op, Scene& s) {
   switch (op.kind) {
     case Kind::Create:
       s.remove(op.node);
-      op.node->destroyUser();
       break;
     case Kind::Delete:
       s.insert(op.node, asParent(op.oldParent), op.oldIndex, &error);

@@ -134,6 +134,9 @@ MStatus NodeCommand::create() {
     plug.setChannelBox(false);
   }
   MGlobal::clearSelectionList();
+  // A node brought back by a redo kept its drawings but missed the time changes made while
+  // it was out of the scene.
+  if (done_) pushTimeToAllNodes();
 
   if (withLayer_ && !done_) addFirstLayer();
   if (withLayer_) {

@@ -119,12 +119,13 @@ TEST_F(NodeCommand, RefreshGhostingAsksForTheCurrentCameraToBeRecomposed) {
   EXPECT_TRUE(model()->IsCameraDirty("persp"));
 }
 
-TEST_F(NodeCommand, UndoRemovesBothNodesAndRestoresTheSelectionRedoBringsBackAnEmptyNode) {
+TEST_F(NodeCommand, UndoRemovesBothNodesAndRestoresTheSelectionRedoBringsBackTheSameNode) {
   ok("select -r side");
   highlight(1, 3);
-  ASSERT_TRUE(line("kwMarquillNode -l -c persp -f").ok);
+  ASSERT_TRUE(line("kwMarquillNode -l -c persp -ln \"Rough\" -f").ok);
   EXPECT_TRUE(ok("ls -sl").strings().empty());
   ASSERT_EQ(frames("persp"), "[1:.] 2:.");
+  mq::BaseNode* const made = node();
 
   undo();
   EXPECT_EQ(ok("objExists marquill").asInt(), 0);
@@ -132,8 +133,13 @@ TEST_F(NodeCommand, UndoRemovesBothNodesAndRestoresTheSelectionRedoBringsBackAnE
   EXPECT_EQ(ok("ls -sl").strings(), std::vector<std::string>{"side"});
   EXPECT_EQ(line("kwMarquillNode -exists").result, "0");
 
+  // The host keeps the node object for the redo: the same plug-in object, its drawings.
   redo();
   ASSERT_EQ(line("kwMarquillNode -exists").result, "1") << sink.transcript();
+  EXPECT_EQ(node(), made);
+  EXPECT_EQ(layers("persp"), "Rough*");
+  EXPECT_EQ(frames("persp"), "[1:.] 2:.");
+  EXPECT_EQ(nodeCount(), 1);
   EXPECT_TRUE(ok("ls -sl").strings().empty());
   for (const char* attr : {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"}) {
     const std::string plug = std::string("marquill.") + attr;
@@ -141,21 +147,31 @@ TEST_F(NodeCommand, UndoRemovesBothNodesAndRestoresTheSelectionRedoBringsBackAnE
     EXPECT_EQ(ok("getAttr -keyable " + plug).asInt(), 0) << plug;
     EXPECT_EQ(ok("getAttr -channelBox " + plug).asInt(), 0) << plug;
   }
+
+  // Undoing a delete brings back the same node too.
+  ok("delete marquill");
+  EXPECT_EQ(node(), nullptr);
+  undo();
+  EXPECT_EQ(node(), made);
+  EXPECT_EQ(layers("persp"), "Rough*");
 }
 
-// A redo of the creation brings back an empty node; the redos after it were made on the
-// drawings the undo took away, and refuse to act on the new ones.
-TEST_F(NodeCommand, RedosAfterTheCreationsRedoFailOnTheNewDrawings) {
-  ASSERT_TRUE(line("kwMarquillNode").ok);
+// Redone, the creation brings back the drawings the commands after it were made on, so
+// their redos act on them again; and undo and redo can be repeated.
+TEST_F(NodeCommand, RedosAfterTheCreationsRedoActOnTheSameDrawings) {
+  ASSERT_TRUE(line("kwMarquillNode -l -c persp -ln \"Rough\"").ok);
   ASSERT_TRUE(line("kwMarquillLayer -add -n A persp").ok);
-  undo();
-  undo();
-  redo();
-  EXPECT_EQ(layers("persp"), "");
-  sink.clear();
-  run("redo");
-  EXPECT_EQ(errors(), std::vector<std::string>{"Redo failed: kwMarquillLayer -add -n \"A\" \"persp\"; the undo queue was flushed"});
-  EXPECT_EQ(layers("persp"), "");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    undo();
+    undo();
+    EXPECT_EQ(line("kwMarquillNode -exists").result, "0");
+    redo();
+    EXPECT_EQ(layers("persp"), "Rough*");
+    redo();
+    EXPECT_TRUE(errors().empty()) << sink.transcript();
+    EXPECT_EQ(layers("persp"), "Rough A*");
+  }
 }
 
 // The example shot ./mq run runs: built, saved in both forms, reopened the same.

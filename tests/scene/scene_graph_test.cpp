@@ -435,7 +435,7 @@ TEST_F(SceneTest, UndoAndRedoOfEverySceneCommandRestoreTheScene) {
   }
 }
 
-TEST_F(SceneTest, DagModifierCreatesOnDoItAndRedoBringsTheNodeBackNew) {
+TEST_F(SceneTest, DagModifierCreatesOnDoItAndRedoBringsBackTheSameNode) {
   loadProbe();
   ok("probeLog -clear");
   MDagModifier mod;
@@ -451,14 +451,19 @@ TEST_F(SceneTest, DagModifierCreatesOnDoItAndRedoBringsTheNodeBackNew) {
   EXPECT_EQ(strings("listRelatives -f -c marquill"), V{"|marquill|marquillShape"});
   EXPECT_EQ(strings("probeLog"), V{"postConstructor"});
   ok("probeSetBlob marquillShape \"drawn\" \"01\"");
+  ok("probeLog -clear");
   ASSERT_TRUE(mod.undoIt());
   EXPECT_EQ(ok("objExists marquill").asInt(), 0);
+  MPxNode* const user = MFnDependencyNode(s).userNode();
+  ASSERT_NE(user, nullptr);
   ASSERT_TRUE(mod.doIt());
   EXPECT_EQ(strings("listRelatives -c marquill"), V{"marquillShape"});
+  EXPECT_EQ(MFnDependencyNode(s).userNode(), user);  // the same plug-in object ...
+  EXPECT_EQ(strings("probeLog"), V{});  // ... not constructed again
   MFnPluginData fn(MFnDependencyNode(s).findPlug("pd", false).asMObject());
   std::ostringstream text;
   fn.data()->writeASCII(text);
-  EXPECT_EQ(text.str(), "1 \"new\"\n\t\t\"\"");  // made again, not the drawn one
+  EXPECT_EQ(text.str(), "1 \"drawn\"\n\t\t\"01\"");  // the value it had
   // A shape without a parent gets a transform, which is what comes back.
   MDagModifier alone;
   MObject top = alone.createNode("locator", MObject::kNullObj, &st);
