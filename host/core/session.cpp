@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -70,8 +71,48 @@ void ensureApplication(bool offscreen) {
   static int argc = 1;
   static char name[] = "mqhost";
   static char* argv[] = {name, nullptr};
+  if (offscreen) {
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    return;
+  }
+  // A display that is not there (DISPLAY naming no server, say) makes Qt abort while it
+  // starts, after advice about reinstalling. Its messages are held until the platform is
+  // up; if it cannot start, the host says why in its own words and ends as for any other
+  // start-up it cannot do.
+  static std::vector<std::pair<QtMsgType, QString>> held;
+  static QtMessageHandler previous = nullptr;
+  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+      held.emplace_back(type, text);
+      (void)context;
+      return;
+    }
+    QString why;
+    for (const auto& m : held)
+      if (!m.second.startsWith(QLatin1String("Could not load the Qt platform plugin"))) {
+        why = m.second.trimmed();
+        break;
+      }
+    if (why.isEmpty()) why = QStringLiteral("no Qt platform could start");
+    std::fprintf(stderr, "mqhost: no display to show the user interface on (%s); use -offscreen or -batch\n",
+                 qPrintable(why));
+    std::fflush(stderr);
+    std::_Exit(2);
+  });
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
+  qInstallMessageHandler(previous);
+  for (const auto& m : held) {
+    const QByteArray text = m.second.toLocal8Bit();
+    switch (m.first) {
+      case QtDebugMsg: qDebug("%s", text.constData()); break;
+      case QtInfoMsg: qInfo("%s", text.constData()); break;
+      case QtWarningMsg: qWarning("%s", text.constData()); break;
+      default: qCritical("%s", text.constData()); break;
+    }
+  }
+  held.clear();
 }
 
 // A drawing session makes and frees large blocks all the time (4 MiB canvases, a frame's

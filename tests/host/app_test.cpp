@@ -58,4 +58,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"missing_option_value", {"-batch", "-command"}, "", "-command needs a MEL command", 2}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// A shown interface without a display to show it on: the host's own message and status 2,
+// whatever way the display is missing (no platform given, or one naming no server).
+TEST(AppNoDisplay, RefusesWithItsMessageAndStatus2) {
+  struct Row {
+    const char* name;
+    const char* display;   // DISPLAY, null: unset
+    const char* platform;  // QT_QPA_PLATFORM, null: unset
+  };
+  const Row rows[] = {
+      {"nothing set", nullptr, nullptr},
+      {"DISPLAY names no server", ":99", nullptr},
+      {"xcb without a server", nullptr, "xcb"},
+      {"xcb and DISPLAY naming no server", ":99", "xcb"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTemporaryDir prefs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(v);
+    if (r.display) env.insert("DISPLAY", r.display);
+    if (r.platform) env.insert("QT_QPA_PLATFORM", r.platform);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    // Should a display be there after all, the run ends at once instead of waiting.
+    p.start(MQHOST_EXE, {"-prefs", prefs.path(), "-command", "quit -f -exitCode 5"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains("mqhost: no display to show the user interface on")) << err.toStdString();
+    EXPECT_TRUE(err.contains("use -offscreen or -batch")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Reinstalling")) << err.toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+  }
+}
+
 }  // namespace
