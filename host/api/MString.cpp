@@ -15,6 +15,9 @@
 
 #include "mel/value.h"
 
+// Defined where the API declares them, in its versioned namespace.
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 MString::MString(const char* s) : s_(s ? s : "") {}
 MString::MString(const char* s, int length) : s_(s && length > 0 ? std::string(s, static_cast<size_t>(length)) : std::string()) {}
 MString::MString(const wchar_t* s) { setWChar(s); }
@@ -183,3 +186,5 @@ MString MString::expandEnvironmentVariablesAndTilde(MStatus* ReturnStatus) const
 }
 
 std::ostream& operator<<(std::ostream& os, const MString& s) { return os << s.s_; }
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -5,6 +5,9 @@
 
 #include "core/session.h"
 
+// Defined where the API declares them, in its versioned namespace.
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 namespace {
 
 // A tick rate every supported frame rate divides into whole ticks, so conversions
@@ -135,3 +138,5 @@ bool MTime::operator==(const MTime& o) const { return std::fabs(ticks() - o.tick
 bool MTime::operator<(const MTime& o) const { return ticks() < o.ticks() - 1e-3; }
 
 std::ostream& operator<<(std::ostream& os, const MTime& t) { return os << t.value(); }
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -36,17 +36,14 @@
 #include <maya/MArgParser.h>
 #include <maya/MCursor.h>
 #include <maya/MEvent.h>
+#include <maya/MFrameContext.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
+#include <maya/MUIDrawManager.h>
 
 #include "mel/value.h"
-
-namespace MHWRender {
-class MUIDrawManager;
-class MFrameContext;
-}  // namespace MHWRender
 
 namespace mqhost {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class MPxCommand;
+#include <maya/MApiNamespace.h>
 
 namespace mqhost {
 

@@ -7,6 +7,9 @@
 #include <maya/MPoint.h>
 #include <maya/MVector.h>
 
+// Defined where the API declares them, in its versioned namespace.
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 const MVector MVector::zero(0.0, 0.0, 0.0);
 const MVector MVector::xAxis(1.0, 0.0, 0.0);
 const MVector MVector::yAxis(0.0, 1.0, 0.0);
@@ -227,3 +230,5 @@ bool MBoundingBox::contains(const MPoint& p) const {
 MPoint MBoundingBox::center() const {
   return MPoint((min_.x + max_.x) * 0.5, (min_.y + max_.y) * 0.5, (min_.z + max_.z) * 0.5);
 }
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <maya/MApiNamespace.h>
 #include <maya/MFn.h>
 #include <maya/MFnData.h>
 #include <maya/MFnNumericData.h>
 
 #include "core/host_object.h"
-
-class MPxNode;
-class MPxData;
 
 namespace mqhost {
 struct PluginRecord;

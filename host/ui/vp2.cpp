@@ -430,6 +430,7 @@ FrameContext::~FrameContext() = default;
 using mqhost::ui::Vp2Access;
 using mqhost::ui::Vp2State;
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 namespace MHWRender {
 
 MFrameContext::MFrameContext() = default;
@@ -554,6 +555,7 @@ MStatus MTexture::update(const void* pixelData, bool generateMipMaps, unsigned i
 }
 
 }  // namespace MHWRender
+OPENMAYA_NAMESPACE_CLOSE
 
 namespace mqhost::ui {
 

@@ -29,18 +29,16 @@
 #include <maya/MDrawRegistry.h>
 #include <maya/MFrameContext.h>
 #include <maya/MPoint.h>
-#include <maya/MViewport2Renderer.h>
+#include <maya/MPxDrawOverride.h>
 #include <maya/MTextureManager.h>
 #include <maya/MUIDrawManager.h>
+#include <maya/MUserData.h>
 #include <maya/MVector.h>
+#include <maya/MViewport2Renderer.h>
 
 #include "ui/projection.h"
 
-class MUserData;
 class QImage;
-namespace MHWRender {
-class MPxDrawOverride;
-}
 
 namespace mqhost {
 class Session;

@@ -426,6 +426,7 @@ using mqhost::ui::Drawable;
 using mqhost::ui::DrawList;
 using mqhost::ui::Vp2State;
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 namespace MHWRender {
 
 MUIDrawManager::MUIDrawManager() : list_(new DrawList()) {}
@@ -538,3 +539,4 @@ void MUIDrawManager::text2d(const MPoint& position, const MString& text, TextAli
 }
 
 }  // namespace MHWRender
+OPENMAYA_NAMESPACE_CLOSE

@@ -5,9 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <maya/MDagPath.h>
 #include <maya/MObject.h>
-
-class MDagPath;
 
 namespace mq {
 

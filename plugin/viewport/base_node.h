@@ -11,7 +11,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
+#include <maya/MDagPath.h>
+#include <maya/MFrameContext.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
 #include <maya/MPxLocatorNode.h>
@@ -21,12 +24,6 @@
 
 #include "model/layer_manager.h"
 #include "viewport/camera_mapping.h"
-
-class M3dView;
-class MDagPath;
-namespace MHWRender {
-class MFrameContext;
-}
 
 namespace mq {
 

@@ -6,19 +6,16 @@
 
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
+#include <maya/MFrameContext.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
 #include <maya/MPxDrawOverride.h>
 #include <maya/MString.h>
+#include <maya/MTextureManager.h>
+#include <maya/MUIDrawManager.h>
 #include <maya/MUserData.h>
 
 class QImage;
-
-namespace MHWRender {
-class MFrameContext;
-class MTexture;
-class MUIDrawManager;
-}  // namespace MHWRender
 
 namespace mq {
 

@@ -18,18 +18,16 @@
 
 #include <maya/M3dView.h>
 #include <maya/MEvent.h>
+#include <maya/MFrameContext.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MTime.h>
+#include <maya/MUIDrawManager.h>
 
 #include "core/command_names.h"
 
 class QWidget;
-namespace MHWRender {
-class MUIDrawManager;
-class MFrameContext;
-}  // namespace MHWRender
 
 namespace mq {
 

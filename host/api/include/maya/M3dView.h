@@ -1,17 +1,21 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+
+class QWidget;
+namespace mqhost::ui {
+struct ViewAccess;
+}
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDagPath;
 class MMatrix;
 class MPoint;
 class MVector;
-class QWidget;
-
-namespace mqhost::ui {
-struct ViewAccess;
-}
 
 // A 3-D view of the host's user interface (a model panel's view). An M3dView is a handle:
 // copies name the same view, and a handle whose view is gone (or that never had one, as
@@ -71,3 +75,5 @@ class M3dView {
   friend struct mqhost::ui::ViewAccess;
   unsigned long view_ = 0;  // the host's id for the view; 0 for none
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MStatus.h>
 #include <maya/MTime.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MAnimControl {
  public:
@@ -22,3 +26,5 @@ class MAnimControl {
   static MStatus playForward();
   static MStatus stop();
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MArgParser.h>
 #include <maya/MSelectionList.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MArgDatabase : public MArgParser {
  public:
@@ -17,3 +21,5 @@ class MArgDatabase : public MArgParser {
   MStatus getObjects(MSelectionList& result) const;
   MStatus getFlagArgument(const char* flag, unsigned int index, MSelectionList& result) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MDoubleArray.h>
@@ -12,6 +14,8 @@
 namespace mqhost {
 struct ArgAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // The arguments of one command invocation, in order, as the interpreter evaluated them.
 class MArgList {
@@ -46,3 +50,5 @@ class MArgList {
   friend struct mqhost::ArgAccess;
   std::shared_ptr<Data> d;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MArgList.h>
@@ -11,6 +13,8 @@
 namespace mqhost {
 struct ParserAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Parses a command's arguments against its syntax. Parse errors are shown to the user
 // in the host's words and reported through the status.
@@ -57,3 +61,5 @@ class MArgParser {
   friend struct mqhost::ParserAccess;
   std::shared_ptr<Data> d;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

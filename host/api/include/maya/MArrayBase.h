@@ -1,10 +1,14 @@
 // The shared shape of the API's value arrays (MIntArray, MDoubleArray, ...).
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <ostream>
 #include <vector>
 
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace mqapi_detail {
 
@@ -62,3 +66,5 @@ std::ostream& printArray(std::ostream& os, const ValueArray<T>& a) {
 }
 
 }  // namespace mqapi_detail
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MPoint.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // An axis-aligned box; empty until a point is added.
 class MBoundingBox {
@@ -23,3 +27,5 @@ class MBoundingBox {
   MPoint min_, max_;
   bool empty_ = true;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MColor {
  public:
   enum MColorType { kRGB, kHSV, kCMY, kCMYK };
@@ -14,3 +18,5 @@ class MColor {
 
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

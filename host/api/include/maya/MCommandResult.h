@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MDoubleArray.h>
@@ -12,6 +14,8 @@
 namespace mqhost {
 struct ResultAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // The typed result of a MEL command run through MGlobal::executeCommand.
 class MCommandResult {
@@ -55,3 +59,5 @@ class MCommandResult {
   friend struct mqhost::ResultAccess;
   std::unique_ptr<Data> d;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MString.h>
 #include <maya/MTime.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // The scene's common render settings, as MRenderUtil::getCommonRenderSettings fills them.
 class MCommonRenderSettingsData {
@@ -20,3 +24,5 @@ class MCommonRenderSettingsData {
   float frameBy = 1.0f;
   MString name;  // the output image name
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 namespace mqhost {
 struct CursorAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // A pointer shape a tool context shows over the views: one of the host's own, or a
 // bitmap and mask in xbm form.
@@ -31,3 +35,5 @@ class MCursor {
   explicit MCursor(int shape);
   std::shared_ptr<const Data> d;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPlug;
 
@@ -43,3 +47,5 @@ class MDGModifier {
  protected:
   std::unique_ptr<Data> d;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

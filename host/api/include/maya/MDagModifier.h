@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MDGModifier.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // MDGModifier for DAG nodes. As in the host's API these createNode forms hide the base
 // class's: a shape type without a parent gets a transform made for it, and the
@@ -14,3 +18,5 @@ class MDagModifier : public MDGModifier {
   MObject createNode(const MString& type, const MObject& parent = MObject::kNullObj, MStatus* ReturnStatus = nullptr);
   MStatus reparentNode(const MObject& node, const MObject& newParent = MObject::kNullObj);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

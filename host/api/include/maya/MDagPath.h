@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <vector>
 
 #include <maya/MFn.h>
@@ -11,6 +13,8 @@
 namespace mqhost::scene {
 struct PathAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // A path through the DAG from a top-level node down to one node. The stand-in has no
 // instancing, so every DAG node has exactly one path.
@@ -52,3 +56,5 @@ class MDagPath {
   friend struct mqhost::scene::PathAccess;
   std::vector<MObject> nodes_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

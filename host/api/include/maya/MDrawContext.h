@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFrameContext.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -16,3 +20,5 @@ class MDrawContext : public MFrameContext {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -25,3 +29,5 @@ class MDrawRegistry {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

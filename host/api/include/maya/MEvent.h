@@ -1,10 +1,14 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MStatus.h>
 
 namespace mqhost {
 struct EventAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // A pointer event as a tool context sees it. Positions are in view pixels, origin at the
 // bottom-left of the view.
@@ -43,3 +47,5 @@ class MEvent {
   int held_ = 0;       // other buttons held (MouseButtonType bits)
   bool keyRelease_ = false;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

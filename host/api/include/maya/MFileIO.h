@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Scene file operations and what the host is doing with files right now.
 class MFileIO {
@@ -32,3 +36,5 @@ class MFileIO {
   static bool isReadingFile();
   static bool isWritingFile();
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 // Function set / object type identifiers. Only the numbers callers rely on are fixed
 // (kCamera is 250); keep the rest symbolic: the host's own numbering moves between releases.
 class MFn {
@@ -31,3 +35,5 @@ class MFn {
     kLast
   };
 };
+
+OPENMAYA_NAMESPACE_CLOSE

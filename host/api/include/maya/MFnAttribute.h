@@ -1,9 +1,13 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Works on an attribute definition: its names and the flags every node's plug of it
 // starts with.
@@ -39,3 +43,5 @@ class MFnAttribute : public MFnBase {
   MStatus setHidden(bool state);
   MStatus setChannelBox(bool state);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFn.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Base of the function sets: a function set works on one host object.
 class MFnBase {
@@ -18,3 +22,5 @@ class MFnBase {
  protected:
   MObject object_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnDagNode.h>
 #include <maya/MPoint.h>
 #include <maya/MSpace.h>
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Works on camera shapes (a camera's transform is accepted too: the function set then
 // works on its camera shape). Values are the shape's camera attributes.
@@ -74,3 +78,5 @@ class MFnCamera : public MFnDagNode {
   double get(const char* attr, MStatus* st) const;
   MStatus put(const char* attr, double v);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MMatrix.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Works on DAG nodes: parents, children and paths.
 class MFnDagNode : public MFnDependencyNode {
@@ -44,3 +48,5 @@ class MFnDagNode : public MFnDependencyNode {
   bool isInstanced(bool indirect = true, MStatus* ReturnStatus = nullptr) const;
   bool inUnderWorld(MStatus* ReturnStatus = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnBase.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Base of the data function sets; its Type names the kinds of data a typed attribute holds.
 class MFnData : public MFnBase {
@@ -25,3 +29,5 @@ class MFnData : public MFnBase {
   };
   MFn::Type type() const override { return MFn::kData; }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

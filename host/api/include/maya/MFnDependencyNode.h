@@ -1,11 +1,15 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxNode;
 
@@ -47,3 +51,5 @@ class MFnDependencyNode : public MFnBase {
   bool isLocked(MStatus* ReturnStatus = nullptr) const;
   MStatus setLocked(bool locked);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnAttribute.h>
 #include <maya/MFnNumericData.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNumericAttribute : public MFnAttribute {
  public:
@@ -45,3 +49,5 @@ class MFnNumericAttribute : public MFnAttribute {
   MStatus getSoftMin(double& value) const;
   MStatus getSoftMax(double& value) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnData.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MFnNumericData : public MFnData {
  public:
@@ -31,3 +35,5 @@ class MFnNumericData : public MFnData {
   };
   MFn::Type type() const override { return MFn::kNumericData; }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

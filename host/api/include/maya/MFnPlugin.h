@@ -10,6 +10,8 @@
 #include <maya/MTypeId.h>
 #include <maya/MTypes.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 typedef void* (*MCreatorFunction)();
 typedef MSyntax (*MCreateSyntaxFunction)();
 typedef MStatus (*MInitializeFunction)();
@@ -63,3 +65,5 @@ class MFnPlugin : public MFnBase {
 #ifndef MNoVersionString
 PLUGIN_EXPORT const char MApiVersion[] = "20190300";
 #endif
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnData.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxData;
 
@@ -20,3 +24,5 @@ class MFnPluginData : public MFnData {
   MPxData* data(MStatus* ReturnStatus = nullptr);
   const MPxData* constData(MStatus* ReturnStatus = nullptr) const;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFnAttribute.h>
 #include <maya/MFnData.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // An attribute holding data: a string, or a plug-in data type registered by id.
 class MFnTypedAttribute : public MFnAttribute {
@@ -21,3 +25,5 @@ class MFnTypedAttribute : public MFnAttribute {
   MStatus getDefault(MObject& defaultData);
   MStatus setDefault(const MObject& defaultData);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MDagPath.h>
 #include <maya/MPoint.h>
 #include <maya/MStatus.h>
@@ -7,6 +9,8 @@
 namespace mqhost::ui {
 struct Vp2Access;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -35,3 +39,5 @@ class MFrameContext {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

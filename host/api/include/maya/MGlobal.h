@@ -1,10 +1,14 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MCommandResult;
 class MObject;
@@ -60,3 +64,5 @@ class MGlobal {
   static bool isUndoing();
   static bool isRedoing();
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <vector>
 
 #include <maya/MDagPath.h>
@@ -7,6 +9,8 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Walks the DAG below a root (the world by default) depth first or breadth first,
 // optionally only the nodes compatible with one function set. The root itself is the
@@ -47,3 +51,5 @@ class MItDag {
   std::vector<Entry> order_;
   std::size_t index_ = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <vector>
 
 #include <maya/MFn.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Walks every node of the scene (creation order), optionally only those compatible with
 // one function set. The nodes are taken when the iterator is made or reset.
@@ -23,3 +27,5 @@ class MItDependencyNodes {
   std::vector<MObject> nodes_;
   std::size_t index_ = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

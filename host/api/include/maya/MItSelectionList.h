@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MFn.h>
 #include <maya/MSelectionList.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Walks a selection list, optionally only the items compatible with one function set.
 class MItSelectionList {
@@ -27,3 +31,5 @@ class MItSelectionList {
   MFn::Type filter_;
   unsigned int index_ = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

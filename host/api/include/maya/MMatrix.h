@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // A 4x4 matrix of doubles, row-major, translation in row 3; points transform as p * M.
 class MMatrix {
@@ -30,3 +34,5 @@ class MMatrix {
 };
 
 std::ostream& operator<<(std::ostream& os, const MMatrix& m);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -4,6 +4,8 @@
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MMessage {
  public:
   typedef void (*MBasicFunction)(void* clientData);
@@ -12,3 +14,5 @@ class MMessage {
   static MStatus removeCallbacks(MCallbackIdArray& ids);
   static MCallbackId currentCallbackId(MStatus* ReturnStatus = nullptr);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

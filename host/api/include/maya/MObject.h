@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MFn.h>
@@ -8,6 +10,8 @@ namespace mqhost {
 class HostObject;
 struct ObjectAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // An opaque handle to something the host owns (a node, a plug-in, attribute data).
 class MObject {
@@ -30,3 +34,5 @@ class MObject {
   friend struct mqhost::ObjectAccess;
   std::shared_ptr<mqhost::HostObject> obj_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
-class MPxData;
-
 namespace mqhost::scene {
 struct PlugAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+class MPxData;
 
 // One attribute of one node: its value and its per-node flags (keyable, locked, shown
 // in the channel box).
@@ -91,3 +95,5 @@ class MPlug {
   MObject node_;
   MObject attr_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

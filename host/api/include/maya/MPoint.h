@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <iosfwd>
 
 #include <maya/MVector.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MMatrix;
 
@@ -37,3 +41,5 @@ class MPoint {
 };
 
 std::ostream& operator<<(std::ostream& os, const MPoint& p);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MArgList.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
@@ -11,6 +13,8 @@
 namespace mqhost {
 struct CommandAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPxCommand {
  public:
@@ -62,3 +66,5 @@ class MPxCommand {
   bool historyOn_ = true;
   MSyntax syntax_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

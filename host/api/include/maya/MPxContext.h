@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MCursor.h>
@@ -7,14 +9,16 @@
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
+namespace mqhost {
+struct ContextAccess;
+}
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 namespace MHWRender {
 class MUIDrawManager;
 class MFrameContext;
 }  // namespace MHWRender
-
-namespace mqhost {
-struct ContextAccess;
-}
 
 // Base of a plug-in's interactive tool. The host calls it while it is the current tool:
 // pointer events from the view under the pointer (the Viewport 2.0 overloads in a
@@ -67,3 +71,5 @@ class MPxContext {
   friend struct mqhost::ContextAccess;
   std::unique_ptr<Data> d;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MArgParser.h>
 #include <maya/MPxContext.h>
 #include <maya/MStatus.h>
@@ -9,6 +11,8 @@
 namespace mqhost {
 struct ContextCommandAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Base of the command that makes a plug-in's contexts. Run without -e or -q it makes a
 // new context (makeObj) and answers its name; with -e or -q and a context's name it calls
@@ -43,3 +47,5 @@ class MPxContextCommand {
   MSyntax syntax_;
   MArgParser parser_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

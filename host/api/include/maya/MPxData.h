@@ -1,11 +1,15 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <iosfwd>
 
 #include <maya/MArgList.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // Base of the plug-in's own attribute data types. Text scene files hold the writeASCII
 // form (read back from the tokens of the setAttr line), binary ones the writeBinary form.
@@ -26,3 +30,5 @@ class MPxData {
   virtual MTypeId typeId() const = 0;
   virtual MString name() const = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
 #include <maya/MDrawContext.h>
 #include <maya/MFrameContext.h>
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
-#include <maya/MViewport2Renderer.h>
 #include <maya/MUIDrawManager.h>
 #include <maya/MUserData.h>
+#include <maya/MViewport2Renderer.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -51,3 +55,5 @@ class MPxDrawOverride {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

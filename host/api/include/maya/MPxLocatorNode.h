@@ -1,9 +1,13 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MColor.h>
 #include <maya/MPxNode.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MDagPath;
 
@@ -35,3 +39,5 @@ class MPxLocatorNode : public MPxNode {
   static MObject localScaleY;
   static MObject localScaleZ;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

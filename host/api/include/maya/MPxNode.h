@@ -1,16 +1,20 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
-class MPlug;
-class MDataBlock;
-
 namespace mqhost::scene {
 struct NodeAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+class MPlug;
+class MDataBlock;
 
 // Base of the plug-in's own node types. The host constructs an instance with the
 // creator given to MFnPlugin::registerNode, then calls postConstructor.
@@ -70,3 +74,5 @@ class MPxNode {
   friend struct mqhost::scene::NodeAccess;
   void* node_ = nullptr;  // the host's node (mqhost::scene::Node)
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <QString>
 
 #include <maya/MString.h>
 
 class QObject;
 class QWidget;
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 // The host's Qt user interface: its main window and its controls by their MEL names.
 // Without a user interface (batch mode) nothing is found.
@@ -25,3 +29,5 @@ class MQtUtil {
   static MString toMString(const QString& text);
   static QString toQString(const MString& text);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MCommonRenderSettingsData;
 
 class MRenderUtil {
@@ -7,3 +11,5 @@ class MRenderUtil {
   // Reads the scene's render resolution (the defaultResolution node) and frame range.
   static void getCommonRenderSettings(MCommonRenderSettingsData& rgData);
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <vector>
 
 #include <maya/MObject.h>
@@ -7,12 +9,14 @@
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
 
-class MDagPath;
-class MPlug;
-
 namespace mqhost::scene {
 struct SelectionAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
+class MDagPath;
+class MPlug;
 
 // An ordered list of nodes. The stand-in keeps nodes only (no components or plugs).
 class MSelectionList {
@@ -50,3 +54,5 @@ class MSelectionList {
   friend struct mqhost::scene::SelectionAccess;
   std::vector<MObject> items_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 // Coordinate spaces for transform and camera queries.
 class MSpace {
  public:
@@ -13,3 +17,5 @@ class MSpace {
     kObject = kPreTransform
   };
 };
+
+OPENMAYA_NAMESPACE_CLOSE

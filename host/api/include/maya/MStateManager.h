@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 // Render states. The stand-in keeps only the enumerations that drawables name; state
 // objects themselves are never made.
 namespace MHWRender {
@@ -44,3 +48,5 @@ class MBlendState {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

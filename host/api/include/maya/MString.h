@@ -1,9 +1,13 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <iosfwd>
 #include <string>
 
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MStringArray;
 
@@ -80,3 +84,5 @@ class MString {
   std::string s_;
   mutable std::wstring wide_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MArrayBase.h>
 #include <maya/MString.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MStringArray : public mqapi_detail::ValueArray<MString> {
  public:
@@ -15,3 +19,5 @@ class MStringArray : public mqapi_detail::ValueArray<MString> {
   }
   friend std::ostream& operator<<(std::ostream& os, const MStringArray& a) { return mqapi_detail::printArray(os, a); }
 };
+
+OPENMAYA_NAMESPACE_CLOSE

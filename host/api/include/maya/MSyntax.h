@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <memory>
 
 #include <maya/MStatus.h>
@@ -7,6 +9,8 @@
 namespace mqhost {
 struct SyntaxAccess;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MSyntax {
  public:
@@ -54,3 +58,5 @@ class MSyntax {
   std::shared_ptr<Data> d;
   void detach();
 };
+
+OPENMAYA_NAMESPACE_CLOSE

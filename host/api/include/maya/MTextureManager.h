@@ -1,11 +1,15 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
 namespace mqhost::ui {
 struct Vp2Access;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -189,4 +193,103 @@ class MTextureManager {
   MTextureManager& operator=(const MTextureManager&) = delete;
 };
 
+}  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE
+
+// The enumerations of this header, where ::MHWRender names them.
+namespace MHWRender {
+using Autodesk::Maya::OpenMaya20190000::MHWRender::MRasterFormat;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kD24S8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kD24X8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kD32_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR24G8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR24X8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT1_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT1_UNORM_SRGB;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT2_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT2_UNORM_SRGB;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT2_UNORM_PREALPHA;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT3_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT3_UNORM_SRGB;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT3_UNORM_PREALPHA;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT4_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT4_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT5_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDXT5_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kBC6H_UF16;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kBC6H_SF16;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kBC7_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kBC7_UNORM_SRGB;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR9G9B9E5_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR1_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kA8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kL8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kL16;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kB5G5R5A1;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kB5G6R5;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8B8A8_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8B8A8_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8B8A8_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8B8A8_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR10G10B10A2_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR10G10B10A2_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kB8G8R8A8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kB8G8R8X8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR8G8B8X8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kA8B8G8R8;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16B16A16_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16B16A16_UNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16B16A16_SNORM;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16B16A16_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR16G16B16A16_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32B32_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32B32_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32B32_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32B32A32_FLOAT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32B32A32_UINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kR32G32B32A32_SINT;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kNumberOfRasterFormats;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::MTextureType;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kImage1D;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kImage1DArray;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kImage2D;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kImage2DArray;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kCubeMap;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kVolumeTexture;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDepthTexture;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kNumberOfTextureTypes;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::MEnvironmentMapType;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvNone;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvSphere;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvHemiSphere;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvLatLong;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvCrossVert;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvCrossHoriz;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kEnvCubemap;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kNumberOfEnvMapTypes;
 }  // namespace MHWRender

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <iosfwd>
 
 #include <maya/MStatus.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MTime {
  public:
@@ -81,3 +85,5 @@ class MTime {
   double value_ = 0.0;
   Unit unit_ = kFilm;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 class MTypeId {
  public:
   MTypeId() = default;
@@ -12,3 +16,5 @@ class MTypeId {
  private:
   unsigned int id_ = 0;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -5,6 +5,8 @@
 
 #define MAYA_API_VERSION 20190300
 
+#include <maya/MApiNamespace.h>
+
 #if defined(_WIN32)
 #define PLUGIN_EXPORT extern "C" __declspec(dllexport)
 #define MLIBRARY_EXPORT __declspec(dllexport)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MColor.h>
 #include <maya/MPoint.h>
 #include <maya/MStateManager.h>
@@ -10,6 +12,8 @@
 namespace mqhost::ui {
 struct Vp2Access;
 }
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -57,3 +61,5 @@ class MUIDrawManager {
 };
 
 }  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE

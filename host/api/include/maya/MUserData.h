@@ -1,5 +1,9 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
+
 // Data a plug-in hands back to the host between draw stages. The host keeps it for the
 // next preparation unless deleteAfterUse is on, in which case it is deleted once drawn.
 class MUserData {
@@ -15,3 +19,5 @@ class MUserData {
  private:
   bool deleteAfterUse_;
 };
+
+OPENMAYA_NAMESPACE_CLOSE

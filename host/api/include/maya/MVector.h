@@ -1,6 +1,10 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <iosfwd>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MPoint;
 class MMatrix;
@@ -45,3 +49,5 @@ class MVector {
 
 inline MVector operator*(double s, const MVector& v) { return v * s; }
 std::ostream& operator<<(std::ostream& os, const MVector& v);
+
+OPENMAYA_NAMESPACE_CLOSE

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <maya/MTypes.h>
+
 #include <maya/MStateManager.h>
 #include <maya/MTextureManager.h>
+
+OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 namespace MHWRender {
 
@@ -37,4 +41,17 @@ class MRenderer {
   MRenderer& operator=(const MRenderer&) = delete;
 };
 
+}  // namespace MHWRender
+
+OPENMAYA_NAMESPACE_CLOSE
+
+// The enumerations of this header, where ::MHWRender names them.
+namespace MHWRender {
+using Autodesk::Maya::OpenMaya20190000::MHWRender::DrawAPI;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kNone;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kOpenGL;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kDirectX11;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kOpenGLCoreProfile;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kAllDevices;
+using Autodesk::Maya::OpenMaya20190000::MHWRender::kOpenGLCoreProfile;
 }  // namespace MHWRender
