@@ -157,10 +157,12 @@ Value playblast(BuiltinCall& c) {
 
 }  // namespace
 
-void registerViewInputBuiltin(Session& s);  // view_input.cpp
+void registerViewInputBuiltin(Session& s);   // view_input.cpp
+void registerUiDriverBuiltins(Session& s);   // ui_driver.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
+  registerUiDriverBuiltins(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();

@@ -27,7 +27,11 @@ QtMessageHandler g_previousHandler = nullptr;
 // The offscreen platform has no window manager to pass a window's size limits on to and
 // says so for every window with a layout; nothing is lost, so the host keeps it quiet.
 void quieterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+  // Likewise a popup's or dialog's wish to be raised and to take the keyboard.
+  if (message == QLatin1String("This plugin does not support propagateSizeHints()") ||
+      message == QLatin1String("This plugin does not support raise()") ||
+      message == QLatin1String("This plugin does not support grabbing the keyboard"))
+    return;
   if (g_previousHandler) {
     g_previousHandler(type, context, message);
   } else {
