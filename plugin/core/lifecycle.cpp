@@ -24,6 +24,7 @@
 #include "core/host_interface.h"
 #include "core/ui_links.h"
 #include "data/base_node_layer_data.h"
+#include "panels/panel_manager.h"
 #include "prefs/preferences.h"
 #include "viewport/base_node.h"
 #include "viewport/base_node_draw_override.h"
@@ -309,6 +310,7 @@ MStatus initialize(MObject plugin) {
   BaseNodeDrawOverride::resetTextureNames();
   UtilCommand::forgetContexts();
   g_state.interactive = !isBatchMode();
+  installPanelLinks();
   g_state.preferencesPath = PreferencesPath();
   if (!g_state.preferencesPath.isEmpty()) LoadPreferences(prefs(), g_state.preferencesPath);
   buildMenu();

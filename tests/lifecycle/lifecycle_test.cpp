@@ -434,8 +434,9 @@ TEST_F(LifecycleTest, TimeChangeEndsAPendingTransformOutsidePlayback) {
 
 TEST_F(LifecycleTest, QuitCleansUpAndALaterUnloadDoesItAgain) {
   interactiveSession();
-  mqtest::LinkRecorder links;
   ASSERT_TRUE(loadPlugin()) << sink.transcript();
+  // After the load, which points the links at the real panels.
+  mqtest::LinkRecorder links;
   const QString path = mq::PreferencesPath();
   ASSERT_FALSE(path.isEmpty());
   mq::prefs().brushSize = 33;
