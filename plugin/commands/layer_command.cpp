@@ -4,6 +4,8 @@
 
 #include "core/host_interface.h"
 #include "core/scene_queries.h"
+#include "core/ui_links.h"
+#include "model/image_sequence.h"
 #include "model/layer.h"
 #include "viewport/base_node.h"
 
@@ -231,7 +233,7 @@ MStatus LayerCommand::run(BaseNode* node) {
     case Op::EditState:
       return swapProperty(*node);
     case Op::Import:
-      return MS::kSuccess;  // accepted and recorded; there is nothing to import yet
+      return importSequence(*node);
     default:
       return MS::kFailure;
   }
@@ -242,6 +244,37 @@ MStatus LayerCommand::insertLayer(BaseNode& node) {
   if (index < 0) return MS::kFailure;
   index_ = index;
   if (layerState_ >= 0) node.setLayerState(camera_, index, layerState_);
+  setResult(index);
+  return MS::kSuccess;
+}
+
+MStatus LayerCommand::importSequence(BaseNode& node) {
+  std::unique_ptr<Layer> layer;
+  if (!removedLayers_.empty()) {
+    layer = std::move(removedLayers_.front());
+    removedLayers_.clear();
+  } else {
+    // Everything is read and checked before the model is touched, so a refused file
+    // leaves the scene as it was.
+    std::vector<SequenceFile> files;
+    std::vector<std::unique_ptr<Frame>> frames;
+    QString error;
+    const std::function<bool(int, int)>& progress = uiLinks().importProgress;
+    if (!FindImageSequence(importPath_, currentFrame(), files, error) ||
+        !LoadImageSequence(files, frames, error, progress)) {
+      logError(error);
+      return MS::kFailure;
+    }
+    layer = std::make_unique<Layer>();
+    std::shared_ptr<LayerManager> manager = node.layerManager();
+    layer->SetName(manager ? manager->UniqueLayerName(importName_) : importName_);
+    for (std::unique_ptr<Frame>& frame : frames) layer->InsertFrame(std::move(frame));
+  }
+  layer->UpdateCurrentIndex(currentFrame());
+  const int index = node.insertLayer(camera_, -1, std::move(layer));
+  if (index < 0) return MS::kFailure;
+  index_ = index;
+  node.setActiveLayer(camera_, index, true);
   setResult(index);
   return MS::kSuccess;
 }
@@ -339,8 +372,15 @@ MStatus LayerCommand::undoIt() {
   MStatus status = MS::kSuccess;
   switch (op_) {
     case Op::Active:
-    case Op::Import:
       break;  // putting the active layers back below is the whole undo
+    case Op::Import: {
+      // Held for redo, which puts back these very frames rather than reading the files again.
+      std::unique_ptr<Layer> layer = node->takeLayer(camera_, index_);
+      if (!layer) return MS::kFailure;
+      removedLayers_.clear();
+      removedLayers_.push_back(std::move(layer));
+      break;
+    }
     case Op::Add:
     case Op::Insert:
       if (!node->takeLayer(camera_, index_)) status = MS::kFailure;

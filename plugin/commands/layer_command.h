@@ -42,6 +42,7 @@ class LayerCommand : public MPxCommand {
   MStatus parse(const MArgList& args);
   MStatus run(BaseNode* node);
   MStatus insertLayer(BaseNode& node);
+  MStatus importSequence(BaseNode& node);
   MStatus moveLayer(BaseNode& node);
   MStatus moveAll(BaseNode& node);
   MStatus swapProperty(BaseNode& node);
@@ -70,7 +71,8 @@ class LayerCommand : public MPxCommand {
   bool sourceWasCurrent_ = false;
   int sourceActive_ = -1;
   QString importPath_, importName_;
-  std::vector<std::unique_ptr<Layer>> removedLayers_;  // -delete, -deleteAll: owned until undo
+  // -delete, -deleteAll: owned until undo; -importReviewdeck: the imported layer, owned from undo to redo.
+  std::vector<std::unique_ptr<Layer>> removedLayers_;
   ModelGuard model_;
   ActiveLayers before_;
 };

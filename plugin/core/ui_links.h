@@ -62,8 +62,13 @@ struct UiLinks {
   std::function<void()> showPreferencesDialog;
   std::function<void()> showAboutDialog;
   std::function<void(const QString& camera, int index)> showLayerPropertiesDialog;
+  std::function<void()> showImportDialog;
   // Closes and deletes every panel and forgets their saved geometry.
   std::function<void()> resetPanels;
+  // An image sequence import reports how many of its files are read, and done == total
+  // once it ends, whatever the outcome; answering false cancels it (the import then
+  // changes nothing).
+  std::function<bool(int done, int total)> importProgress;
 };
 
 UiLinks& uiLinks();

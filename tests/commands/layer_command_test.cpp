@@ -293,16 +293,6 @@ TEST_F(LayerCommand, WithoutANodeOnlyAddAndInsertSpeakForThemselves) {
   }
 }
 
-TEST_F(LayerCommand, ImportIsAcceptedAndChangesNothing) {
-  makeNodeWithLayers("persp", "A*");
-  const Outcome o = line("kwMarquillLayer -importReviewdeck \"/tmp/deck\" \"Deck\" persp");
-  ASSERT_TRUE(o.ok);
-  EXPECT_TRUE(o.recorded);
-  EXPECT_EQ(layers("persp"), "A*");
-  undo();
-  EXPECT_EQ(layers("persp"), "A*");
-}
-
 // A scene opened or a node made anew brings another layer model; the queued commands
 // describe layers and frames that are not in it.
 TEST_F(LayerCommand, UndoOnAReplacedModelFailsAndLeavesItAlone) {
