@@ -1,6 +1,5 @@
 #include "commands/util_command.h"
 
-#include <cmath>
 #include <functional>
 
 #include <QColor>
@@ -11,7 +10,6 @@
 #include <QWidget>
 
 #include <maya/MArgDatabase.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MQtUtil.h>
 #include <maya/MString.h>
@@ -149,22 +147,6 @@ MIntArray colorResult(const QColor& color) {
   rgb.append(color.green());
   rgb.append(color.blue());
   return rgb;
-}
-
-// The colour of a host colour slider group; invalid when the group cannot be read.
-QColor colorSliderGrpColor(const QString& control) {
-  MDoubleArray rgb;
-  if (!runCommandDoubleArray(QStringLiteral("colorSliderGrp -q -rgbValue %1").arg(melQuoted(control)), rgb) ||
-      rgb.length() < 3)
-    return QColor();
-  int c[3];
-  for (unsigned int i = 0; i < 3; ++i) {
-    // Halves round up: 0.5 gives 128.
-    const double v = std::floor(rgb[i] * 255.0 + 0.5);
-    if (!(v >= 0.0 && v <= 255.0)) return QColor();
-    c[i] = static_cast<int>(v);
-  }
-  return QColor(c[0], c[1], c[2]);
 }
 
 // Switches to one of the plug-in's tools, making its context first when this load has

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QWidget>
+
 #include <maya/MAnimControl.h>
 #include <maya/MCommandResult.h>
 #include <maya/MGlobal.h>
@@ -123,5 +125,32 @@ bool contextExists(const QString& name) {
 }
 
 bool setToolTo(const QString& name) { return runCommand(QStringLiteral("setToolTo %1").arg(melQuoted(name))); }
+
+QWidget* compactColorSliderGrp(const QString& name, int width, int height) {
+  QString made;
+  if (!runCommandString(QStringLiteral("colorSliderGrp -columnWidth3 0 %1 0 %2").arg(width).arg(melQuoted(name)), made))
+    return nullptr;
+  QWidget* group = MQtUtil::findControl(MQtUtil::toMString(made.isEmpty() ? name : made));
+  if (!group) return nullptr;
+  if (QWidget* slider = group->findChild<QWidget*>(QStringLiteral("slider"))) slider->hide();
+  group->setFixedWidth(width);
+  if (QWidget* port = group->findChild<QWidget*>(QStringLiteral("port"))) port->setFixedHeight(height);
+  return group;
+}
+
+QColor colorSliderGrpColor(const QString& name) {
+  MDoubleArray rgb;
+  if (!runCommandDoubleArray(QStringLiteral("colorSliderGrp -q -rgbValue %1").arg(melQuoted(name)), rgb) ||
+      rgb.length() < 3)
+    return QColor();
+  int c[3];
+  for (unsigned int i = 0; i < 3; ++i) {
+    // Halves round up: 0.5 gives 128.
+    const double v = std::floor(rgb[i] * 255.0 + 0.5);
+    if (!(v >= 0.0 && v <= 255.0)) return QColor();
+    c[i] = static_cast<int>(v);
+  }
+  return QColor(c[0], c[1], c[2]);
+}
 
 }  // namespace mq

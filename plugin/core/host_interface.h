@@ -3,10 +3,13 @@
 // into a neutral result (false, empty, 0) rather than an error, unless it says otherwise.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <maya/MDoubleArray.h>
 #include <maya/MTime.h>
+
+class QWidget;
 
 namespace mq {
 
@@ -48,5 +51,13 @@ bool isTimeSliderRangeVisible();
 // can only ever name a context.
 bool contextExists(const QString& name);  // false if the query fails
 bool setToolTo(const QString& name);      // true if the host switched to it
+
+// Host colour slider groups.
+// A group reduced to its colour swatch: `width` wide, the swatch `height` high. It is
+// made under the host's current parent; the caller places the widget where it belongs.
+// Null if the group could not be made or its widget is not found.
+QWidget* compactColorSliderGrp(const QString& name, int width, int height);
+// The group's colour, opaque; invalid when the group cannot be read.
+QColor colorSliderGrpColor(const QString& name);
 
 }  // namespace mq

@@ -1,5 +1,8 @@
 #include "panels/command_bridge.h"
 
+#include <maya/MGlobal.h>
+#include <maya/MQtUtil.h>
+
 #include "core/command_names.h"
 #include "core/host_interface.h"
 #include "prefs/preferences.h"
@@ -54,6 +57,14 @@ void runLayerSetVisible(const QString& camera, int index, bool visible) {
 
 void runFrameMove(int shift, int first, int last) {
   send(kFrame + QStringLiteral(" -move %1 %2 %3").arg(shift).arg(first).arg(last), false, true);
+}
+void runFrameInsert() { send(kFrame + QStringLiteral(" -insert"), true, true); }
+void runFrameDuplicate() { send(kFrame + QStringLiteral(" -duplicate"), true, true); }
+void runFrameDelete() { send(kFrame + QStringLiteral(" -delete"), true, true); }
+void runFrameCut() { send(kFrame + QStringLiteral(" -cut"), true, true); }
+void runFrameCopy() { send(kFrame + QStringLiteral(" -copy"), true, false); }
+void runNodeCreateWithLayerOnIdle() {
+  MGlobal::executeCommandOnIdle(MQtUtil::toMString(QString::fromLatin1(kNodeCommand) + QStringLiteral(" -l -f")));
 }
 bool runFramePaste() { return send(kFrame + QStringLiteral(" -paste"), true, true); }
 void runFrameRetime(int frames, bool relative, bool moveToNext) {

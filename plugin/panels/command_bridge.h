@@ -23,6 +23,14 @@ void runLayerSetVisible(const QString& camera, int index, bool visible);
 
 // Frame and stroke commands.
 void runFrameMove(int shift, int first, int last);
+// The frame edits of the panels and menus: echoed, undoable (copy is not undoable).
+void runFrameInsert();
+void runFrameDuplicate();
+void runFrameDelete();
+void runFrameCut();
+void runFrameCopy();
+// A new node with a first layer and frame, queued until the host is idle.
+void runNodeCreateWithLayerOnIdle();
 bool runFramePaste();
 void runFrameRetime(int frames, bool relative, bool moveToNext);
 void runFrameStepBack();
