@@ -28,7 +28,8 @@ int sizeLimit(int tool) { return tool >= Line ? 50 : 100; }
 
 QSpinBox* numberBox() {
   auto* box = new QSpinBox;
-  box->setFixedWidth(32);
+  // Wide enough for "100" in the panel's font: a narrower box clips the last digit.
+  box->setFixedWidth(qMax(32, box->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 12));
   box->setButtonSymbols(QAbstractSpinBox::NoButtons);
   box->setAlignment(Qt::AlignRight);
   return box;
@@ -160,6 +161,8 @@ void ToolOptionsDialog::refresh() {
     form_->insertRow(0, fontLabel_, fontBox_);
   }
   setWindowTitle(QStringLiteral("%1 Options").arg(QLatin1String(kToolNames[tool_])));
+  // Rows came and went: lay them out now, so the window fits them before it is drawn.
+  layout()->activate();
 }
 
 void ToolOptionsDialog::send(int size, int opacity, bool pressure, const QString& fontFamily) {

@@ -1,16 +1,17 @@
-// Draws the plug-in's tool icons. Run once by hand when an icon changes; the PNGs are
-// committed and compiled into the plug-in through marquill2.qrc:
-//   g++ -std=c++17 -fPIC make_icons.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_icons
-//   QT_QPA_PLATFORM=offscreen /tmp/make_icons icons
+// Draws the plug-in's icons. Run when an icon changes (`./mq icons`); the PNGs are
+// committed and compiled into the plug-in through marquill2.qrc.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+#include "panel_icons.h"
+
+namespace {
+
+// The two tool icons of the host's tool shelf, 32 x 32 as the host shows them.
+int drawContextIcons(const QString& dir) {
 
   // The draw tool: a sheet with a curved stroke and a pencil tip finishing it.
   QImage image(32, 32, QImage::Format_ARGB32);
@@ -70,4 +71,16 @@ int main(int argc, char** argv) {
   }
   t.end();
   return transform.save(dir + QStringLiteral("/transform_context_01.png")) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  if (drawContextIcons(dir) != 0) return 1;
+  for (const mqicons::Icon& icon : mqicons::panelIcons())
+    if (!mqicons::render(icon, mqicons::kPanelIconSize).save(dir + QStringLiteral("/%1.png").arg(QLatin1String(icon.name))))
+      return 1;
+  return 0;
 }

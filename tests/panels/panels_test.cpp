@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
@@ -21,6 +22,7 @@
 #include "panels/panel_manager.h"
 #include "panels/tool_options_dialog.h"
 #include "panels/toolbox_dialog.h"
+#include "resources/panel_icons.h"
 #include "viewport/base_node.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST_F(Panels, ToolboxFollowsTheActiveToolAndGhostingWhoeverChangedThem) {
     p.act();
     EXPECT_EQ(highlights(*t), p.shown) << p.name;
     EXPECT_EQ(sentLines(), p.sent) << p.name;
+  }
+}
+
+TEST_F(Panels, EveryToolboxButtonShowsItsPictureInsideItsInset) {
+  mq::ToolboxDialog* t = toolbox();
+  ASSERT_TRUE(t);
+  struct Button {
+    const char* name;
+    int size, inset;
+  };
+  const Button buttons[] = {{"pencilBtn", 38, 12}, {"eraserBtn", 38, 10}, {"arrowBtn", 38, 18},
+                            {"ghostNextBtn", 38, 8}, {"pasteFrameBtn", 24, 6}};
+  for (const Button& b : buttons) {
+    QWidget* w = widget(std::string("kwMqToolboxDlg|") + b.name);
+    ASSERT_TRUE(w) << b.name;
+    EXPECT_EQ(w->size(), QSize(b.size, b.size)) << b.name;
+    const QPixmap pixmap = static_cast<mq::FlatButton*>(w)->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(pixmap.size(), QSize(b.size - b.inset, b.size - b.inset)) << b.name;
+    const QImage image = pixmap.toImage();
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 200;
+    EXPECT_GT(opaque, 10) << b.name;
   }
 }
 
@@ -405,6 +430,29 @@ TEST_F(Panels, NoPanelsInBatchMode) {
     EXPECT_FALSE(run(std::string("kwMarquillUtil ") + flag).status) << flag;
   }
   EXPECT_EQ(mq::existingPanel(mq::PanelId::Toolbox), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The committed pictures are what the drawing code makes, each large enough for the
+// biggest button it goes on at twice the screen density.
+TEST(PanelIcons, ResourcesAreTheDrawingsAtFourTimesTheGrid) {
+  for (const mqicons::Icon& icon : mqicons::panelIcons()) {
+    const QString path = QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon.name));
+    const QImage stored = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(stored.isNull()) << icon.name;
+    EXPECT_GE(stored.width(), 2 * 30) << icon.name;  // the ghost buttons show 30 pixels
+    const QImage drawn = mqicons::render(icon, stored.width());
+    if (stored != drawn) {
+      const QString dir = QStringLiteral(MQ_TEST_OUTPUT_DIR "/icons");
+      QDir().mkpath(dir);
+      stored.save(QStringLiteral("%1/%2-actual.png").arg(dir, QLatin1String(icon.name)));
+      drawn.save(QStringLiteral("%1/%2-expected.png").arg(dir, QLatin1String(icon.name)));
+      ADD_FAILURE() << icon.name << " differs from its drawing; run ./mq icons (pictures in " << dir.toStdString() << ")";
+    }
+  }
 }
 
 }  // namespace
