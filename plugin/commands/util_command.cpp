@@ -441,7 +441,10 @@ MStatus runPlain(const MArgDatabase& db, const FlagInfo& f) {
     case Op::About: return showDialog(links.showAboutDialog);
     case Op::LayerProperties: return showLayerProperties();
     case Op::ResetUI: return resetUserInterface();
-    case Op::ReviewdeckImport: return MS::kSuccess;
+    case Op::ReviewdeckImport:
+      // Without a user interface there is nothing to open; the flag still succeeds.
+      if (isInteractive() && links.showImportDialog) links.showImportDialog();
+      return MS::kSuccess;
     default: return MS::kFailure;
   }
 }

@@ -22,6 +22,7 @@
 #include "commands/util_command.h"
 #include "core/command_names.h"
 #include "core/host_interface.h"
+#include "core/product.h"
 #include "core/ui_links.h"
 #include "data/base_node_layer_data.h"
 #include "panels/panel_manager.h"
@@ -35,8 +36,6 @@ namespace mq {
 
 namespace {
 
-const char* const kVendor = "Marquill";
-const char* const kVersion = "2.5.4";
 const char* const kRequiredApi = "Any";
 
 // The menu script and the procedures it defines.

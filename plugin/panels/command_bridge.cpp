@@ -11,6 +11,7 @@ namespace mq {
 
 namespace {
 
+const QString kNode = QString::fromLatin1(kNodeCommand);
 const QString kLayer = QString::fromLatin1(kLayerCommand);
 const QString kFrame = QString::fromLatin1(kFrameCommand);
 const QString kStroke = QString::fromLatin1(kStrokeCommand);
@@ -54,6 +55,26 @@ void runLayerSetState(const QString& camera, int index, int state) {
 void runLayerSetVisible(const QString& camera, int index, bool visible) {
   send(QStringLiteral("%1 -ev %2 %3 %4").arg(kLayer, num(visible ? 1 : 0), num(index), cam(camera)), false, true);
 }
+
+void runLayerAdd(const QString& camera, const QString& name, int state) {
+  QString line = kLayer + QStringLiteral(" -add");
+  if (!name.isEmpty()) line += QStringLiteral(" -n ") + melQuoted(name);
+  line += QStringLiteral(" -ls %1 ").arg(state) + cam(camera);
+  send(line, false, true);
+}
+bool runLayerImportSequence(const QString& camera, const QString& path, const QString& name) {
+  return send(QStringLiteral("%1 -importReviewdeck %2 %3 %4").arg(kLayer, melQuoted(path), melQuoted(name), cam(camera)),
+              true, true);
+}
+
+void queueNodeWithLayer(const QString& camera, const QString& name, int state) {
+  QString line = kNode + QStringLiteral(" -l");
+  if (!camera.isEmpty()) line += QStringLiteral(" -c ") + cam(camera);
+  if (!name.isEmpty()) line += QStringLiteral(" -ln ") + melQuoted(name);
+  line += QStringLiteral(" -ls %1").arg(state);
+  MGlobal::executeCommandOnIdle(MQtUtil::toMString(line), false);
+}
+bool runNodeCreate() { return send(kNode, false, true); }
 
 void runFrameMove(int shift, int first, int last) {
   send(kFrame + QStringLiteral(" -move %1 %2 %3").arg(shift).arg(first).arg(last), false, true);
@@ -101,6 +122,9 @@ void runOpenRetimingTool() { util(QStringLiteral(" -retimingTool")); }
 void runOpenGhostingSettings() { util(QStringLiteral(" -ghostingSettings")); }
 void runOpenNewLayer() { util(QStringLiteral(" -newLayer")); }
 void runOpenLayerProperties() { util(QStringLiteral(" -layerProperties")); }
+void runDrawToolDeferred() {
+  send(QStringLiteral("evalDeferred(%1)").arg(melQuoted(kUtil + QStringLiteral(" -draw"))), false, false);
+}
 
 bool runSetDrawColor(const QColor& color) {
   if (!color.isValid()) return false;

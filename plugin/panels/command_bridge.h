@@ -20,6 +20,17 @@ void runLayerMoveAll(const QString& sourceCamera, const QString& targetCamera);
 void runLayerRename(const QString& camera, int index, const QString& name);
 void runLayerSetState(const QString& camera, int index, int state);
 void runLayerSetVisible(const QString& camera, int index, bool visible);
+// A new active layer at the end of the camera's list; no -name for an empty name.
+void runLayerAdd(const QString& camera, const QString& name, int state);
+// An image sequence as a new layer (one undoable step); true if the command succeeded.
+bool runLayerImportSequence(const QString& camera, const QString& path, const QString& name);
+
+// Node command: the node and its first layer, created when the host is next idle (a
+// dialog asking for the layer may still be on screen). No -c for an empty camera, no
+// -ln for an empty name.
+void queueNodeWithLayer(const QString& camera, const QString& name, int state);
+// The node alone, at once (undoable); true if it was created.
+bool runNodeCreate();
 
 // Frame and stroke commands.
 void runFrameMove(int shift, int first, int last);
@@ -55,6 +66,8 @@ void runOpenRetimingTool();
 void runOpenGhostingSettings();
 void runOpenNewLayer();
 void runOpenLayerProperties();
+// The draw tool made current once the host is idle.
+void runDrawToolDeferred();
 bool runSetDrawColor(const QColor& color);  // sends nothing for an invalid colour
 bool runToggleGhostPrevious();              // the inverse of the stored preference
 bool runToggleGhostNext();

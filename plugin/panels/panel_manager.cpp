@@ -93,6 +93,8 @@ DialogRegistration::DialogRegistration(LayerPropertiesLauncher launcher, LinkIns
   if (install) installers().push_back(std::move(install));
 }
 
+LinkRegistration::LinkRegistration(LinkInstaller install) { installers().push_back(std::move(install)); }
+
 QDialog* panel(PanelId id) {
   PanelEntry& e = entry(id);
   if (e.instance) return e.instance.data();

@@ -44,6 +44,11 @@ struct DialogRegistration {
   DialogRegistration(DialogId id, DialogLauncher launcher, LinkInstaller install = nullptr);
   DialogRegistration(LayerPropertiesLauncher launcher, LinkInstaller install = nullptr);
 };
+// Links alone, for a window the commands reach other than through a panel getter or a
+// dialog launcher above.
+struct LinkRegistration {
+  explicit LinkRegistration(LinkInstaller install);
+};
 
 // The panel of this load, made unshown under the host's main window on first use; null
 // where it cannot be had (not registered, no user interface for an interactive-only
