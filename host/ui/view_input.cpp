@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/builtins.h"
 #include "ui/ui.h"
@@ -37,6 +39,37 @@ struct PointerState {
 PointerState& state() {
   static PointerState s;
   return s;
+}
+
+// Keys held down by -keyDown until their -keyUp, with the view they went to.
+struct HeldKey {
+  int key;
+  QString text;
+  unsigned long view;
+};
+std::vector<HeldKey>& heldKeys() {
+  static std::vector<HeldKey> keys;
+  return keys;
+}
+
+// A key by its name: Return (or Enter), Escape, Backspace, or one character. False for
+// any other name.
+bool keyByName(const std::string& name, int& key, QString& text) {
+  if (name == "Return" || name == "Enter") {
+    key = Qt::Key_Return;
+    text = "\r";
+  } else if (name == "Escape") {
+    key = Qt::Key_Escape;
+    text = QString(QChar(27));
+  } else if (name == "Backspace") {
+    key = Qt::Key_Backspace;
+    text = "\b";
+  } else {
+    text = QString::fromStdString(name);
+    if (text.size() != 1) return false;
+    key = text.at(0).toUpper().unicode();
+  }
+  return true;
 }
 
 void send(QWidget* w, QEvent& e) { QApplication::sendEvent(w, &e); }
@@ -78,12 +111,15 @@ Value viewInput(BuiltinCall& c) {
   const MArgDatabase& db = c.db;
   ui::Ui* ui = c.session.ui();
   if (!ui) c.fail("viewInput: there are no views in batch mode");
-  const int actions = (db.isFlagSet("-p") ? 1 : 0) + (db.isFlagSet("-d") ? 1 : 0) + (db.isFlagSet("-r") ? 1 : 0) +
-                      (db.isFlagSet("-k") ? 1 : 0);
-  if (actions != 1) c.fail("viewInput: give one of -press, -drag, -release, -key");
+  int actions = 0;
+  for (const char* flag : {"-p", "-d", "-r", "-k", "-kd", "-ku"}) actions += db.isFlagSet(flag) ? 1 : 0;
+  if (actions != 1) c.fail("viewInput: give one of -press, -drag, -release, -key, -keyDown, -keyUp");
   PointerState& p = state();
-  // A press left down by an ended session is forgotten.
+  // A press or a key left down by an ended session is forgotten.
   if (p.down && !ui->view(p.view)) p = PointerState();
+  std::vector<HeldKey>& held = heldKeys();
+  held.erase(std::remove_if(held.begin(), held.end(), [&](const HeldKey& k) { return !ui->view(k.view); }),
+             held.end());
   ui::View* view = nullptr;
   if (db.isFlagSet("-pnl")) {
     view = ui->findPanel(c.flagString("-pnl"));
@@ -96,25 +132,31 @@ Value viewInput(BuiltinCall& c) {
   if (!view || !view->widget()) c.fail("viewInput: there is no view to send input to");
   QWidget* w = view->widget();
 
-  if (db.isFlagSet("-k")) {
-    const std::string name = c.flagString("-k");
+  if (db.isFlagSet("-k") || db.isFlagSet("-kd") || db.isFlagSet("-ku")) {
+    const std::string flag = db.isFlagSet("-k") ? "-k" : db.isFlagSet("-kd") ? "-kd" : "-ku";
+    const std::string name = c.flagString(flag.c_str());
     int key = 0;
     QString text;
-    if (name == "Return" || name == "Enter") {
-      key = Qt::Key_Return;
-      text = "\r";
-    } else if (name == "Escape") {
-      key = Qt::Key_Escape;
-      text = QString(QChar(27));
-    } else if (name == "Backspace") {
-      key = Qt::Key_Backspace;
-      text = "\b";
-    } else {
-      text = QString::fromStdString(name);
-      if (text.size() != 1) c.fail("viewInput: unknown key '" + name + "' (Return, Escape, Backspace or one character)");
-      key = text.at(0).toUpper().unicode();
+    if (!keyByName(name, key, text))
+      c.fail("viewInput: unknown key '" + name + "' (Return, Escape, Backspace or one character)");
+    auto down = std::find_if(held.begin(), held.end(), [&](const HeldKey& k) { return k.key == key; });
+    if (flag == "-ku") {
+      if (down == held.end()) c.fail("viewInput: key '" + name + "' is not down (-keyDown first)");
+      // The release goes where the press went, as a keyboard's does.
+      ui::View* pressed = ui->view(down->view);
+      QWidget* target = pressed && pressed->widget() ? pressed->widget() : w;
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, down->text);
+      held.erase(down);
+      send(target, release);
+      return Value();
     }
+    if (down != held.end()) c.fail("viewInput: key '" + name + "' is already down (-keyUp first)");
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    if (flag == "-kd") {
+      held.push_back({key, text, view->id()});
+      send(w, press);
+      return Value();
+    }
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     send(w, press);
     send(w, release);
@@ -196,6 +238,8 @@ void registerViewInputBuiltin(Session& s) {
   sx.addFlag("-d", "-drag", MSyntax::kDouble, MSyntax::kDouble);
   sx.addFlag("-r", "-release");
   sx.addFlag("-k", "-key", MSyntax::kString);
+  sx.addFlag("-kd", "-keyDown", MSyntax::kString);
+  sx.addFlag("-ku", "-keyUp", MSyntax::kString);
   sx.addFlag("-pnl", "-panel", MSyntax::kString);
   sx.addFlag("-b", "-button", MSyntax::kString);
   sx.addFlag("-sh", "-shift");

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QTimer>
@@ -26,6 +27,7 @@ class Recorder : public QObject {
     double pressure;
     bool eraser;
     bool queuedWorkRan;
+    int key = 0;
   };
   bool takeTablets = false;
   bool queuedWorkRan = false;
@@ -49,6 +51,10 @@ class Recorder : public QObject {
       case QEvent::MouseMove:
       case QEvent::MouseButtonRelease:
         seen.push_back({e->type(), static_cast<QMouseEvent*>(e)->pos(), 0.0, false, queuedWorkRan});
+        return false;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        seen.push_back({e->type(), QPoint(), 0.0, false, queuedWorkRan, static_cast<QKeyEvent*>(e)->key()});
         return false;
       default: return false;
     }
@@ -91,6 +97,24 @@ TEST_F(ViewInput, PressDragAndReleaseReachTheToolInViewPixels) {
 TEST_F(ViewInput, KeysReachTheToolsActions) {
   ok("viewInput -key Return; viewInput -key Backspace; viewInput -key Escape; viewInput -key a");
   EXPECT_EQ(tool(), (V{"completeAction", "deleteAction", "abortAction"}));
+}
+
+// A key held: its press at -keyDown, its release at -keyUp, with pointer input between.
+TEST_F(ViewInput, AKeyHeldDownUntilItsKeyUp) {
+  QWidget* w = M3dView::active3dView().widget();
+  Recorder rec;
+  w->installEventFilter(&rec);
+  ok("viewInput -keyDown b; viewInput -press 10 10; viewInput -release; viewInput -keyDown m");
+  ok("viewInput -keyUp b; viewInput -keyUp m; viewInput -key Return");
+  w->removeEventFilter(&rec);
+  std::vector<std::pair<QEvent::Type, int>> keys;
+  for (const auto& s : rec.seen)
+    if (s.type == QEvent::KeyPress || s.type == QEvent::KeyRelease) keys.push_back({s.type, s.key});
+  const std::vector<std::pair<QEvent::Type, int>> expected = {
+      {QEvent::KeyPress, Qt::Key_B},   {QEvent::KeyPress, Qt::Key_M},        {QEvent::KeyRelease, Qt::Key_B},
+      {QEvent::KeyRelease, Qt::Key_M}, {QEvent::KeyPress, Qt::Key_Return}, {QEvent::KeyRelease, Qt::Key_Return}};
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(tool(), (V{"press vp2 10 10 left plain", "release vp2 10 10 left plain", "completeAction"}));
 }
 
 TEST_F(ViewInput, APanelCanBeNamedAndPressingMakesItActive) {
@@ -163,8 +187,10 @@ TEST_F(ViewInput, BadInputIsRefusedWithItsReason) {
   } cases[] = {
       {"viewInput -drag 5 5", "viewInput: no button is down (-press first)"},
       {"viewInput -release", "viewInput: no button is down (-press first)"},
-      {"viewInput", "viewInput: give one of -press, -drag, -release, -key"},
-      {"viewInput -press 1 1 -release", "viewInput: give one of -press, -drag, -release, -key"},
+      {"viewInput", "viewInput: give one of -press, -drag, -release, -key, -keyDown, -keyUp"},
+      {"viewInput -press 1 1 -release", "viewInput: give one of -press, -drag, -release, -key, -keyDown, -keyUp"},
+      {"viewInput -keyUp b", "viewInput: key 'b' is not down (-keyDown first)"},
+      {"viewInput -keyDown Tab", "viewInput: unknown key 'Tab' (Return, Escape, Backspace or one character)"},
       {"viewInput -press -1 5", "viewInput: -1 5 is outside the view"},
       {"viewInput -press 5 5 -button thumb", "viewInput: unknown button 'thumb' (left, middle or right)"},
       {"viewInput -press 5 5 -pressure 2", "viewInput: -pressure must be between 0 and 1"},
@@ -185,6 +211,14 @@ TEST_F(ViewInput, BadInputIsRefusedWithItsReason) {
   EXPECT_FALSE(run("viewInput -drag 5 5 -steps 0").status);
   ok("viewInput -release");
   EXPECT_EQ(tool(), (V{"release vp2 5 5 left plain"}));
+  ok("viewInput -keyDown B");
+  for (const char* again : {"viewInput -keyDown b", "viewInput -key b"}) {
+    sink.clear();
+    EXPECT_FALSE(run(again).status) << again;
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "line 1: viewInput: key 'b' is already down (-keyUp first)");
+  }
+  ok("viewInput -keyUp b");
 }
 
 class BatchViewInput : public mqtest::HostTest {};
