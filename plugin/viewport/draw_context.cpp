@@ -212,7 +212,11 @@ DrawContext::~DrawContext() {
 
 void DrawContext::toolOnSetup(MEvent&) {
   setHelpString("Draw on viewport");
-  if (!findMasterNode()) MGlobal::executeCommandOnIdle(kNodeCommand, false);
+  // Switched on twice before the host is idle (a script choosing the tool, then a drawing
+  // tool), or a node made by the script meanwhile: the queued creation finds the node and
+  // does nothing, instead of failing with "Node already exists".
+  if (!findMasterNode())
+    MGlobal::executeCommandOnIdle(MString("if (!`") + kNodeCommand + " -exists`) " + kNodeCommand, false);
   setDrawContextActive(true);
   inputHandler_.setEnabled(true);
 }
@@ -321,7 +325,7 @@ MStatus DrawContext::doDrag(MEvent& event) {
 MStatus DrawContext::doRelease(MEvent&) {
   if (!sizeAdjust_ && !opacityAdjust_) {
     if (node_) {
-      ThreadManager::instance().stop();
+      ThreadManager::instance().finish();
       // The stroke is read only while the model still holds it.
       if (strokeStillOpen() && stroke_->kind == Text) {
         node_->refreshActiveView();

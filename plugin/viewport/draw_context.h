@@ -4,6 +4,9 @@
 // one undoable kwMarquillStroke line, or leaves a text stroke open for typing. With B or M
 // held a drag changes the tool's size or opacity instead, with a preview circle.
 //
+// The release is part of the stroke: the pointer's position there ends it (see
+// input_worker.h), so a tap leaves a dot and a text click its anchor.
+//
 // The input handler watches Qt events the host's context interface does not carry: the
 // tablet's pressure and eraser end over the views, the B, M and backslash keys and the
 // typed text at the main window, and right clicks for the views' and the time slider's
@@ -22,6 +25,8 @@
 //   while the tool was off would otherwise turn every press into an adjustment.
 // - A tool switched off in the middle of a drag commits the stroke drawn so far (there
 //   will be no release for it), instead of leaving the sampler running.
+// - The node creation queued at switch-on runs only if there is still no node when the host
+//   gets to it: switching on twice in one script queues it twice.
 // - Keys typed over a view are read as at the main window: the views take Return,
 //   Backspace and Escape for the tool's own actions, so they would never reach it.
 #pragma once

@@ -37,6 +37,51 @@ int unpackUnsignedField(std::uint64_t bits) { return int(bits & kFieldMask); }
 // Nearest integer, halves up (also below zero), in single precision.
 int roundHalfUp(float v) { return int(std::floor(v + 0.5f)); }
 
+bool isFreehand(int kind) { return kind == Pencil || kind == Brush || kind == Eraser; }
+
+// The cursor in the view's pixels, y up, through the snapshot of the view's place on the
+// screen: the worker's reading, also taken on the main thread at release.
+QPoint readPointer(const WidgetGeometry& geometry) {
+  const InputWorker::CursorSource source = g_cursorSource.load();
+  const QPoint cursor = source ? source() : QCursor::pos();
+  QPoint topLeft;
+  int height = 0;
+  geometry.get(topLeft, height);
+  const QPoint local = cursor - topLeft;
+  return QPoint(local.x() + 1, height + 1 - local.y());
+}
+
+StrokePoint* newPoint(int width, float opacity, float hardness, const QPoint& pos) {
+  StrokePoint* point = new StrokePoint;
+  point->width = width;
+  point->opacity = opacity;
+  point->hardness = hardness;
+  point->pos = pos;
+  return point;
+}
+
+// The weighted mean of the windows, newest weighing most: integer products, the rest in
+// single precision, positions rounded halves up.
+void smoothed(const QList<QPoint>& positions, const QList<float>& opacities, QPoint& pos, float& opacity) {
+  const int m = positions.size();
+  long long sumX = 0, sumY = 0;
+  float sumO = 0.0f;
+  for (int i = 0; i < m; ++i) {
+    const int w = m - i;
+    sumX += (long long)positions[i].x() * w;
+    sumY += (long long)positions[i].y() * w;
+    sumO += opacities[i] * float(w);
+  }
+  const float total = float(m * (m + 1) / 2);
+  pos = QPoint(roundHalfUp(float(sumX) / total), roundHalfUp(float(sumY) / total));
+  opacity = sumO / total;
+}
+
+bool closerThanSpacing(const QPoint& a, const QPoint& b, int width) {
+  const QPoint d = a - b;
+  return std::sqrt(float(d.x()) * float(d.x()) + float(d.y()) * float(d.y())) < float(width) * 0.1f;
+}
+
 }  // namespace
 
 // ---- WidgetGeometry -------------------------------------------------------------------------
@@ -95,13 +140,7 @@ void InputWorker::sample() {
   float o = opacity_;
   if (tabletEnabled_) o *= tabletPressure();
 
-  const CursorSource source = g_cursorSource.load();
-  const QPoint cursor = source ? source() : QCursor::pos();
-  QPoint topLeft;
-  int height = 0;
-  geometry_->get(topLeft, height);
-  const QPoint local = cursor - topLeft;
-  const QPoint p(local.x() + 1, height + 1 - local.y());
+  const QPoint p = readPointer(*geometry_);
 
   if (last_ == QPoint(2147483647, 2147483647)) {
     // Two opening samples a pixel apart: even a click without movement makes a segment.
@@ -181,9 +220,10 @@ void ThreadManager::start(QWidget* widget, BaseNode* node, Stroke* stroke) {
   geometry_ = std::make_shared<WidgetGeometry>();
   watchWidget(widget);
   takeGeometry();
+  options_ = samplingOptionsFor(stroke->kind);
 
   thread_ = new QThread();
-  worker_ = new InputWorker(widget, stroke->kind, samplingOptionsFor(stroke->kind), geometry_);
+  worker_ = new InputWorker(widget, stroke->kind, options_, geometry_);
   connect(this, &ThreadManager::RunInputWorker, worker_, &InputWorker::Run, Qt::AutoConnection);
   connect(this, &ThreadManager::ShutdownInputWorker, worker_, &InputWorker::Shutdown, Qt::AutoConnection);
   const unsigned generation = generation_;
@@ -197,6 +237,34 @@ void ThreadManager::start(QWidget* widget, BaseNode* node, Stroke* stroke) {
 
   running_ = true;
   emit RunInputWorker();
+}
+
+void ThreadManager::finish() {
+  std::shared_ptr<LayerManager> model = running_ && node_ ? node_->layerManager() : nullptr;
+  if (model && stroke_ && model->CurrentStroke() == stroke_ && widget_ && geometry_) {
+    const QPoint p = readPointer(*geometry_);
+    float o = options_.opacity;
+    if (options_.tabletEnabled) o *= tabletPressure();
+    const int width = options_.width;
+    const float hardness = options_.hardness;
+    Stroke& s = *stroke_;
+    // Released before the worker's first sample arrived: its opening pair, here.
+    if (s.points.isEmpty()) {
+      take(QPoint(p.x() - 1, p.y()), width, o, hardness);
+      take(p, width, o, hardness);
+    }
+    const QPoint q = node_->viewToImage(p);
+    if (isFreehand(s.kind)) {
+      settleAt(q, width, o, hardness);
+      s.dirty = true;
+    } else if (s.kind >= Line && s.kind <= Rectangle) {
+      // Back on the press point the shape keeps the extent it has rather than none.
+      if (s.points.size() < 2 || q != s.points[0]->pos) take(p, width, o, hardness);
+    } else {
+      take(p, width, o, hardness);
+    }
+  }
+  stop();
 }
 
 void ThreadManager::stop() {
@@ -228,19 +296,14 @@ void ThreadManager::OnMousePositionChanged(const QPoint& p, int width, float opa
   // The model may have let go of the stroke (a scene replaced while drawing).
   std::shared_ptr<LayerManager> model = node_->layerManager();
   if (!model || model->CurrentStroke() != stroke_) return;
+  take(p, width, opacity, hardness);
+}
 
+void ThreadManager::take(const QPoint& p, int width, float opacity, float hardness) {
   Stroke& s = *stroke_;
   const QPoint q = node_->viewToImage(p);
-  auto record = [&](const QPoint& pos, float o) {
-    StrokePoint* point = new StrokePoint;
-    point->width = width;
-    point->opacity = o;
-    point->hardness = hardness;
-    point->pos = pos;
-    return point;
-  };
 
-  if (s.kind == Pencil || s.kind == Brush || s.kind == Eraser) {
+  if (isFreehand(s.kind)) {
     const int n = s.points.size();
     if (n >= 2 && q == s.points.last()->pos) return;
     if (recentPositions_.size() >= kMaxWindow) {
@@ -249,52 +312,61 @@ void ThreadManager::OnMousePositionChanged(const QPoint& p, int width, float opa
     }
     recentPositions_.prepend(q);
     recentOpacities_.prepend(opacity);
-
-    const int m = recentPositions_.size();
-    long long sumX = 0, sumY = 0;
-    float sumO = 0.0f;
-    for (int i = 0; i < m; ++i) {
-      const int w = m - i;
-      sumX += (long long)recentPositions_[i].x() * w;
-      sumY += (long long)recentPositions_[i].y() * w;
-      sumO += recentOpacities_[i] * float(w);
+    QPoint pos;
+    float o = 0.0f;
+    smoothed(recentPositions_, recentOpacities_, pos, o);
+    if (n >= 2 && closerThanSpacing(pos, s.points.last()->pos, width)) {
+      recentPositions_.removeFirst();
+      recentOpacities_.removeFirst();
+      return;
     }
-    const float total = float(m * (m + 1) / 2);
-    const QPoint smoothed(roundHalfUp(float(sumX) / total), roundHalfUp(float(sumY) / total));
-    const float smoothedOpacity = sumO / total;
-
-    if (n >= 2) {
-      const QPoint d = smoothed - s.points.last()->pos;
-      const float distance = std::sqrt(float(d.x()) * float(d.x()) + float(d.y()) * float(d.y()));
-      if (distance < float(width) * 0.1f) {
-        recentPositions_.removeFirst();
-        recentOpacities_.removeFirst();
-        return;
-      }
-    }
-    s.points.append(record(smoothed, smoothedOpacity));
+    s.points.append(newPoint(width, o, hardness, pos));
     if (s.points.size() == 2) node_->refreshActiveView();
   } else if (s.kind >= Line && s.kind <= Rectangle) {
     // Point 0 stays at the press, point 1 follows the pointer.
     if (s.points.size() >= 2) {
       delete s.points[1];
-      s.points[1] = record(q, opacity);
+      s.points[1] = newPoint(width, opacity, hardness, q);
     } else if (s.points.size() == 1) {
-      s.points.insert(0, record(q, opacity));
+      s.points.insert(0, newPoint(width, opacity, hardness, q));
     } else {
-      s.points.append(record(q, opacity));
+      s.points.append(newPoint(width, opacity, hardness, q));
     }
   } else if (s.kind == Text) {
     // The anchor follows the pointer until release.
     s.fontFamily = prefs().textFontFamily;
     if (!s.points.isEmpty()) {
       delete s.points[0];
-      s.points[0] = record(q, opacity);
+      s.points[0] = newPoint(width, opacity, hardness, q);
     } else {
-      s.points.append(record(q, opacity));
+      s.points.append(newPoint(width, opacity, hardness, q));
     }
   }
   s.dirty = true;
+}
+
+void ThreadManager::settleAt(const QPoint& q, int width, float opacity, float hardness) {
+  Stroke& s = *stroke_;
+  if (s.points.isEmpty()) return;
+  // As if the pointer had been held there for a window's length: every sample enters the
+  // window (none is taken back), the points it smooths to are thinned as always, and the
+  // last window, all q, smooths to q itself.
+  float settledOpacity = opacity;
+  for (int i = 0; i < kMaxWindow; ++i) {
+    if (recentPositions_.size() >= kMaxWindow) {
+      recentPositions_.removeLast();
+      recentOpacities_.removeLast();
+    }
+    recentPositions_.prepend(q);
+    recentOpacities_.prepend(opacity);
+    QPoint pos;
+    smoothed(recentPositions_, recentOpacities_, pos, settledOpacity);
+    const QPoint last = s.points.last()->pos;
+    if (pos == last || (s.points.size() >= 2 && closerThanSpacing(pos, last, width))) continue;
+    s.points.append(newPoint(width, settledOpacity, hardness, pos));
+  }
+  // Nearer the last point than the spacing, the end still counts.
+  if (s.points.last()->pos != q) s.points.append(newPoint(width, settledOpacity, hardness, q));
 }
 
 }  // namespace mq

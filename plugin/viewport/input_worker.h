@@ -21,6 +21,13 @@
 // - A sample is taken for the stroke it was sampled for only: samples of a worker from an
 //   earlier stroke, and samples arriving after the model let go of the stroke (a scene
 //   replaced mid-stroke), are dropped.
+// - The release is part of the stroke. Samples stop arriving when the pointer stops, so the
+//   smoothed points trail the pointer by up to a window's worth of movement; at release the
+//   pointer's position is read once more, on the main thread through the same snapshot,
+//   and the stroke is carried on to it: the smoothing window fills with the release
+//   position (interior points still thinned) and the stroke ends exactly there. A press
+//   released before any sample arrived gets the two opening samples there first, so a tap
+//   leaves a dot and a text click its anchor.
 #pragma once
 
 #include <atomic>
@@ -110,7 +117,10 @@ class ThreadManager : public QObject {
   // At a left press: the stroke takes its kind and colour, and sampling starts on the
   // widget (nothing is sampled when node or stroke is null).
   void start(QWidget* widget, BaseNode* node, Stroke* stroke);
-  // At release: queued samples are ignored from here on, the worker ends.
+  // At release: the pointer's position now ends the stroke, then sampling stops.
+  void finish();
+  // Sampling stops without a last reading (the press that follows a lost release, a tool
+  // switched off): queued samples are ignored from here on, the worker ends.
   void stop();
 
   bool isRunning() const { return running_; }
@@ -134,6 +144,10 @@ class ThreadManager : public QObject {
   void watchWidget(QWidget* widget);
   void unwatchWidget();
   void reapRetired(bool wait);
+  // One sample as the worker sends them, turned into stroke points.
+  void take(const QPoint& p, int width, float opacity, float hardness);
+  // A freehand stroke carried on to image position q: the smoothing settles there.
+  void settleAt(const QPoint& q, int width, float opacity, float hardness);
 
   QThread* thread_ = nullptr;
   InputWorker* worker_ = nullptr;
@@ -147,6 +161,7 @@ class ThreadManager : public QObject {
   QPointer<QWidget> widget_;
   QPointer<QWidget> window_;
   std::shared_ptr<WidgetGeometry> geometry_;
+  SamplingOptions options_;  // the stroke's, for the release reading
   struct Retired {
     QThread* thread;
     InputWorker* worker;

@@ -55,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"deferred_error_counts", {"-batch", "-command", "evalDeferred \"error \\\"later\\\"\""}, "",
              "// Error: line 1: later", 1},
         Case{"unknown_option", {"-batch", "-frobnicate"}, "", "unknown option -frobnicate", 2},
+        // The draw tool, then a drawing tool, before the host is idle: one node is made,
+        // the second creation queued finds it, and nothing is reported.
+        Case{"draw_tool_then_brush_tool",
+             {"-batch", "-load", "marquill2", "-command",
+              "kwMarquillUtil -draw; kwMarquillUtil -brushTool; "
+              "evalDeferred \"print(size(`ls -type kwMarquill`) + \\\"\\n\\\")\""},
+             "1\n", "", 0},
         Case{"missing_option_value", {"-batch", "-command"}, "", "-command needs a MEL command", 2}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 

@@ -161,6 +161,12 @@ class DrawContextTest : public mqtest::UiHostTest {
     });
   }
   QPoint lastPos() const { return ctx->stroke()->points.last()->pos; }
+  // The first step of a release, on its own: the pointer's position ends the stroke and
+  // sampling stops, so the points the release commits can be read before it does.
+  std::vector<PointCopy> finishSampling() {
+    mq::ThreadManager::instance().finish();
+    return ctx->stroke() ? copyPoints(*ctx->stroke()) : std::vector<PointCopy>();
+  }
   // Drags in one-pixel steps, each sampled before the next.
   void slowDrag(int x0, int y, int x1) {
     for (int x = x0 + 1; x <= x1; ++x) {
@@ -318,14 +324,150 @@ TEST_F(DrawContextTest, ALineDragEndsWithThePressAndReleasePositions) {
   EXPECT_EQ(points[1].pos, masterNode()->viewToImage(QPoint(300, 200)));
 }
 
+// The columns of `row` whose alpha is not 0: first and last (-1, -1 for none).
+std::pair<int, int> paintedSpan(const QImage& image, int row) {
+  int first = -1, last = -1;
+  for (int x = 0; x < image.width(); ++x)
+    if (qAlpha(image.pixel(x, row)) > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+// The bounding box of every pixel whose alpha is not 0.
+QRect paintedBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 0) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// The pointer stops before the button comes up, or leaves faster than the smoothing
+// follows: either way the stroke reaches the point where the button came up.
+TEST_F(DrawContextTest, StrokesEndWhereThePenLifts) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Pencil;
+  mq::prefs().pencilSize = 4;
+  mq::prefs().pencilOpacity = 100;
+  const int y = 120, x0 = 80, x1 = 300;
+  const QPoint end = masterNode()->viewToImage(QPoint(x1, y));
+
+  // How far right of its centre a pencil stamp of this size reaches, from the model.
+  int reach = 0;
+  {
+    mq::LayerManager oracle;
+    const int index = oracle.AddLayer(camera, -1, "L");
+    oracle.LayerAt(camera, index)->AddFrameAtCurrentTime();
+    mq::Stroke* s = oracle.BeginStroke(camera, false);
+    ASSERT_NE(s, nullptr);
+    s->kind = mq::Pencil;
+    s->points.append(new mq::StrokePoint{4, 1.0f, 1.0f, end - QPoint(1, 0)});
+    s->points.append(new mq::StrokePoint{4, 1.0f, 1.0f, end});
+    QByteArray undo;
+    ASSERT_TRUE(oracle.CommitStroke(camera, undo));
+    reach = paintedSpan(oracle.LayerAt(camera, index)->CurrentFrame(0)->Image(), end.y()).second - end.x();
+    ASSERT_GE(reach, 1);
+  }
+
+  const struct {
+    const char* name;
+    std::function<void()> drag;
+  } cases[] = {
+      {"slow drag, released on the move",
+       [&] {
+         for (int x = x0 + 4; x <= x1; x += 4) {
+           drag(x, y);
+           settle(10);
+         }
+       }},
+      {"held at the end",
+       [&] {
+         for (int x = x0 + 20; x <= x1; x += 20) {
+           drag(x, y);
+           settle(8);
+         }
+         ASSERT_TRUE(waitForStill());
+       }},
+      {"fast flick",
+       [&] {
+         settle(20);
+         drag((x0 + x1) / 2, y);
+         drag(x1, y);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    press(x0, y);
+    c.drag();
+    release(x1, y);
+    ASSERT_TRUE(ctx->isIdle());
+    const QImage drawn = masterNode()->activeLayer(camera)->CurrentFrame(0)->Image();
+    const std::pair<int, int> span = paintedSpan(drawn, end.y());
+    EXPECT_NEAR(span.second - reach, end.x(), 1) << "painted " << span.first << " to " << span.second;
+    ok("undo");
+  }
+}
+
+// A press and a release without movement, with no time for the sampler in between.
+TEST_F(DrawContextTest, ATapLeavesADotOfTheToolsSize) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  const struct {
+    mq::ToolType tool;
+    int size;
+  } cases[] = {{mq::Pencil, 12}, {mq::Brush, 24}, {mq::Pencil, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tool) + " size " + std::to_string(c.size));
+    mq::prefs().activeTool = c.tool;
+    mq::prefs().SetToolSize(c.tool, c.size);
+    ok("flushUndo");
+    press(160, 130);
+    release(160, 130);
+    EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
+    const QImage drawn = masterNode()->activeLayer(camera)->CurrentFrame(0)->Image();
+    const QRect box = paintedBox(drawn);
+    ASSERT_FALSE(box.isEmpty());
+    // The disc of the tool's diameter around the press point: the two opening samples a
+    // view pixel apart and the pencil's anti-aliased rim widen it by a few pixels at most,
+    // the brush's fall-off leaves its outermost ring at alpha 0.
+    const QPoint at = masterNode()->viewToImage(QPoint(160, 130));
+    EXPECT_TRUE(box.contains(at));
+    EXPECT_GE(box.width(), c.size - 2);
+    EXPECT_LE(box.width(), c.size + 4);
+    EXPECT_GE(box.height(), c.size - 2);
+    EXPECT_LE(box.height(), c.size + 3);
+    ok("undo");  // the stroke, with the frame its press made
+    EXPECT_EQ(masterNode()->activeLayer(camera)->CurrentFrame(0), nullptr);
+  }
+}
+
+TEST_F(DrawContextTest, ATextClickWithoutAHoldKeepsItsTyping) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  mq::prefs().activeTool = mq::Text;
+  press(100, 150);
+  release(100, 150);
+  ASSERT_EQ(ctx->inputHandler().textContext(), ctx);
+  ASSERT_NE(ctx->stroke(), nullptr);
+  ASSERT_EQ(ctx->stroke()->points.size(), 1);
+  EXPECT_EQ(lastPos(), masterNode()->viewToImage(QPoint(100, 150)));
+  type(Qt::Key_H, "h");
+  type(Qt::Key_I, "i");
+  type(Qt::Key_Escape);
+  EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
+  EXPECT_NE(masterNode()->activeLayer(camera)->CurrentFrame(0)->Image(), mq::NewCanvas());
+}
+
 TEST_F(DrawContextTest, SamplesQueuedAfterTheReleaseAreIgnored) {
   mq::prefs().activeTool = mq::Text;
   press(120, 90);
   ASSERT_TRUE(waitForPointAt(120, 90));
-  // The worker samples the new position while the main thread handles nothing more.
+  // The worker samples a position while the main thread handles nothing more; the pointer
+  // is back where it was when the button comes up.
   moveCursor(220, 150);
   QThread::msleep(60);
-  release(220, 150);
+  moveCursor(120, 90);
+  release(120, 90);
   ASSERT_NE(ctx->stroke(), nullptr);  // the text stays open for typing
   settle(40);
   ASSERT_EQ(ctx->stroke()->points.size(), 1);
@@ -347,9 +489,10 @@ TEST_F(DrawContextTest, ACommittedStrokeMatchesTheModelDrawingItsPoints) {
     settle(12);
   }
   settle(30);
-  const std::vector<PointCopy> points = copyPoints(*ctx->stroke());
+  const std::vector<PointCopy> points = finishSampling();
   release(260, 80);
   ASSERT_GE(points.size(), 5u);
+  EXPECT_EQ(points.back().pos, masterNode()->viewToImage(QPoint(260, 80 + int(40 * std::sin(6.0)))));
   EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
 
   mq::Layer* layer = masterNode()->activeLayer(camera);
@@ -671,6 +814,41 @@ TEST_F(DrawContextTest, MHeldChangesTheOpacityExceptForTheEraser) {
   EXPECT_EQ(undoName().rfind("kwMarquillStroke", 0), 0u) << undoName();
 }
 
+// The same drags from a script: the key held with viewInput -keyDown, the press, drag and
+// release through the view.
+TEST_F(DrawContextTest, SizeAndOpacityDragsFromAScript) {
+  ok("kwMarquillLayer -addLayer " + camera.toStdString());
+  ok("flushUndo");
+  const struct {
+    const char* key;
+    mq::ToolType tool;
+    int start;
+    int toX;
+    int expected;
+  } cases[] = {{"b", mq::Brush, 20, 225, 22},  {"b", mq::Pencil, 10, 165, 7}, {"b", mq::Line, 3, 100, 1},
+               {"m", mq::Pencil, 50, 230, 53}, {"m", mq::Brush, 40, 100, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " tool " + std::to_string(c.tool));
+    const bool size = std::string(c.key) == "b";
+    mq::prefs().activeTool = c.tool;
+    if (size)
+      mq::prefs().SetToolSize(c.tool, c.start);
+    else
+      mq::prefs().SetToolOpacity(c.tool, c.start);
+    ok(std::string("viewInput -keyDown ") + c.key);
+    EXPECT_EQ(size ? ctx->inputHandler().sizeKey() : ctx->inputHandler().opacityKey(), true);
+    ok("viewInput -press 200 150; viewInput -drag " + std::to_string(c.toX) + " 170 -steps 3; viewInput -release");
+    ok(std::string("viewInput -keyUp ") + c.key);
+    EXPECT_EQ(size ? mq::prefs().GetToolSize(c.tool) : mq::prefs().GetToolOpacity(c.tool), c.expected);
+    EXPECT_FALSE(ctx->inputHandler().sizeKey());
+    EXPECT_FALSE(ctx->inputHandler().opacityKey());
+    EXPECT_TRUE(ctx->isIdle());
+  }
+  // Only settings changed: nothing drawn, nothing to undo.
+  EXPECT_EQ(masterNode()->activeLayer(camera)->CurrentFrame(0), nullptr);
+  EXPECT_EQ(ok("undoInfo -q -undoQueueEmpty").asInt(), 1);
+}
+
 TEST_F(DrawContextTest, AdjustingInALegacyViewChangesTheValueWithoutDrawables) {
   ok("kwMarquillLayer -addLayer " + camera.toStdString());
   legacy = true;
@@ -846,7 +1024,7 @@ TEST_F(DrawContextTest, AStylusStrokeThroughTheViewIsCommittedAsItWasSampled) {
   ok("viewInput -drag 220 160 -steps 30 -ms 300");
   ok("viewInput -drag 260 90 -steps 20 -ms 200");
   ASSERT_TRUE(waitForStill());
-  const std::vector<PointCopy> points = copyPoints(*ctx->stroke());
+  const std::vector<PointCopy> points = finishSampling();
   ok("viewInput -release");
   EXPECT_TRUE(ctx->isIdle());
   ASSERT_GE(points.size(), 10u);
