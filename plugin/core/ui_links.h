@@ -33,7 +33,8 @@ struct UiLinks {
   std::function<void()> closeAllPanels;
   // Views: redraw the active view now (current view only, not forced).
   std::function<void()> refreshActiveView;
-  // The transform context, while it is the current tool: ends its pending transform.
+  // The transform context, while it is the current tool: the host's time changed outside
+  // playback (its pending transform ends if the frame did).
   std::function<void()> transformContextDeleteAction;
   // The transform tool's right-click menu, built on the handler whose slots its items
   // call (the handler holds the click position). While empty the click reaches the host.

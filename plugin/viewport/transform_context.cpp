@@ -178,7 +178,7 @@ void TransformContext::toolOnSetup(MEvent&) {
   camera_.clear();
   for (QPoint& c : corners_) c = QPoint();
   copySelection_ = false;
-  uiLinks().transformContextDeleteAction = [this] { deleteAction(); };
+  uiLinks().transformContextDeleteAction = [this] { timeChanged(); };
   if (BaseNode* node = findMasterNode()) node->clearTransformQuad();
   setModeHelp();
 }
@@ -373,6 +373,13 @@ void TransformContext::deleteAction() {
   sendUtilDeferred("-transform");
 }
 
+void TransformContext::timeChanged() {
+  // The host reports the time set again to the frame already shown as a change too; only
+  // another frame than the one the operation began on ends it.
+  if (camera_.isEmpty() || currentFrame() == startFrame_) return;
+  deleteAction();
+}
+
 void TransformContext::abortAction() {
   revert();
   if (BaseNode* node = findMasterNode()) node->clearTransformQuad();
@@ -414,7 +421,13 @@ void TransformContext::completeAction() {
   BaseNode* node = findMasterNode();
   // A result made for another camera or frame is not applied where the user now looks.
   const bool stale = invalid_ || !sameCamera() || currentFrame() != startFrame_;
-  if (stale || !node)
+  // Nothing left to apply (a frame change reverted it and the restart has not run yet, or
+  // the scene was replaced): no stroke command, which would only fail.
+  std::shared_ptr<LayerManager> model = node ? node->layerManager() : nullptr;
+  const Stroke* pending = model ? model->CurrentStroke() : nullptr;
+  const bool nothingPending = !pending || pending->kind != kSelectionTransformKind;
+  model.reset();
+  if (stale || !node || nothingPending)
     revert();
   else
     runStrokeCommit(camera_, addedLayerIndex_, frameAdded_);

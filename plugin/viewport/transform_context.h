@@ -6,7 +6,9 @@
 //
 // Two modes: selecting (a drag spans the rectangle; Enter or a menu action starts
 // transforming it) and transforming (Enter applies, Backspace reverts and starts again,
-// Escape reverts and goes back to the draw tool).
+// Escape reverts and goes back to the draw tool). A change of the host's time to another
+// frame reverts a pending operation; the time set again to the frame it began on does not,
+// and Enter with nothing left to apply sends nothing.
 #pragma once
 
 #include <QList>
@@ -103,6 +105,8 @@ class TransformContext : public MPxContext {
   MStatus helpStateHasChanged(MEvent& event) override;
   void deleteAction() override;    // Backspace
   void completeAction() override;  // Enter
+  // The host's time changed outside playback: a pending operation ends if the frame did.
+  void timeChanged();
   void abortAction() override;     // Escape
 
   // ---- Menu operations ------------------------------------------------------------------

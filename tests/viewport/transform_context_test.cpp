@@ -560,6 +560,39 @@ TEST_F(TransformContextTest, FrameOrCameraChangeWhileTransformingReverts) {
   }
 }
 
+// The host reports the time set again to the frame shown as a time change: the pending
+// transform stays and Return applies it. Away to another frame and back, before the tool
+// has started again, Return finds nothing left to apply and says nothing.
+TEST_F(TransformContextTest, TheTimeSetToTheFrameShownKeepsThePendingTransform) {
+  const QPoint tl = centre() + QPoint(-50, 40), br = centre() + QPoint(50, -40);
+  auto moveSelection = [&] {
+    select(tl, br);
+    enter();
+    send(Press, centre().x(), centre().y());
+    send(Drag, centre().x() + 30, centre().y() - 10);
+    send(Release, centre().x() + 30, centre().y() - 10);
+    ASSERT_NE(stroke(), nullptr);
+  };
+  moveSelection();
+  ok("currentTime 1");
+  ASSERT_NE(stroke(), nullptr);
+  ok("viewInput -key Return");
+  StrokeParams params;
+  params.selection = imageRect(tl, br);
+  const QPoint offset = toImage(centre() + QPoint(30, -10)) - toImage(centre());
+  params.offsetX = offset.x();
+  params.offsetY = offset.y();
+  expectCommittedAsOracle(params, "time_set_to_frame_shown");
+
+  moveSelection();
+  sink.clear();
+  ok("currentTime 2; currentTime 1; viewInput -key Return");
+  EXPECT_EQ(stroke(), nullptr);
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
+  EXPECT_EQ(ok("undoInfo -q -undoQueueEmpty").asInt(), 1);
+  EXPECT_TRUE(mqtest::ImagesMatch(frameImage(), original, "return_after_frame_change"));
+}
+
 // Backspace and Escape both give the image back unchanged with nothing recorded;
 // Backspace keeps the transform tool, Escape goes back to the draw tool.
 TEST_F(TransformContextTest, BackspaceAndEscapeLeaveTheImageUnchanged) {
