@@ -409,16 +409,28 @@ bool MPxLocatorNode::isTransparent() const { return false; }
 bool MPxLocatorNode::drawLast() const { return false; }
 bool MPxLocatorNode::excludeAsLocator() const { return false; }
 
-MColor MPxLocatorNode::color(M3dView::DisplayStatus status) { return colorRGB(status); }
+namespace {
 
-MColor MPxLocatorNode::colorRGB(M3dView::DisplayStatus status) {
-  // The host's usual wireframe colours: white when active, blue dormant, grey templated.
+// The entries of the host's default index colour table that wireframes use, by index.
+struct IndexedColor {
+  unsigned int index;
+  MColor rgb;
+};
+
+// The host's usual wireframe colours: light green for the lead object, white when active,
+// grey templated, pink for an active template, cyan highlighted, dark blue dormant.
+IndexedColor wireframeColor(M3dView::DisplayStatus status) {
   switch (status) {
-    case M3dView::kLead: return MColor(0.26f, 1.0f, 0.64f);
-    case M3dView::kActive: return MColor(1.0f, 1.0f, 1.0f);
-    case M3dView::kTemplate: return MColor(0.47f, 0.47f, 0.47f);
-    case M3dView::kActiveTemplate: return MColor(1.0f, 0.47f, 0.47f);
-    case M3dView::kHilite: return MColor(0.0f, 1.0f, 1.0f);
-    default: return MColor(0.0f, 0.016f, 0.376f);
+    case M3dView::kLead: return {19, MColor(0.26f, 1.0f, 0.64f)};
+    case M3dView::kActive: return {16, MColor(1.0f, 1.0f, 1.0f)};
+    case M3dView::kTemplate: return {3, MColor(0.47f, 0.47f, 0.47f)};
+    case M3dView::kActiveTemplate: return {20, MColor(1.0f, 0.47f, 0.47f)};
+    case M3dView::kHilite: return {18, MColor(0.0f, 1.0f, 1.0f)};
+    default: return {5, MColor(0.0f, 0.016f, 0.376f)};
   }
 }
+
+}  // namespace
+
+unsigned int MPxLocatorNode::color(M3dView::DisplayStatus status) { return wireframeColor(status).index; }
+MColor MPxLocatorNode::colorRGB(M3dView::DisplayStatus status) { return wireframeColor(status).rgb; }

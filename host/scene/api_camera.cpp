@@ -56,9 +56,12 @@ MStatus MFnCamera::setObject(MObject& object) {
   return MS::kSuccess;
 }
 
-MObject MFnCamera::create(MStatus* st) { return create(MObject(), st); }
+MObject MFnCamera::create(MStatus* st) {
+  MObject world;
+  return create(world, st);
+}
 
-MObject MFnCamera::create(const MObject& parent, MStatus* st) {
+MObject MFnCamera::create(MObject& parent, MStatus* st) {
   Scene& s = Scene::current();
   std::string error;
   Node* p = parent.isNull() ? nullptr : nodeOf(parent);

@@ -183,7 +183,7 @@ MPlug MPlug::child(unsigned int index, MStatus* st) const {
   return PlugAccess::make(node_, t.attr->children[index]);
 }
 
-MPlug MPlug::child(const MObject& attr, MStatus* st) const {
+MPlug MPlug::child(MObject& attr, MStatus* st) const {
   Target t = target(*this);
   auto* want = ObjectAccess::as<AttributeDef>(attr);
   if (t && want)
@@ -295,7 +295,7 @@ MStatus MPlug::setValue(const MString& value) {
 MStatus MPlug::setValue(const char* value) { return setValue(MString(value ? value : "")); }
 
 MStatus MPlug::setValue(MObject& value) { return setMObject(value); }
-MStatus MPlug::setValue(MPxData* data) { return setMPxData(data); }
+MStatus MPlug::setValue(const MPxData* data) { return setMPxData(data); }
 MStatus MPlug::setBool(bool value) { return setValue(value); }
 MStatus MPlug::setChar(char value) { return setValue(value); }
 MStatus MPlug::setShort(short value) { return setValue(value); }
@@ -317,17 +317,21 @@ MStatus MPlug::setMObject(const MObject& value) {
   return mqhost::scene::setData(*t.node, *t.attr, copy);
 }
 
-MStatus MPlug::setMPxData(MPxData* data) {
+MStatus MPlug::setMPxData(const MPxData* data) {
   Target t = target(*this);
   if (!t || !data) return MS::kInvalidParameter;
   Scene* s = Scene::currentOrNull();
   std::shared_ptr<mqhost::scene::DataType> type = s ? s->findDataType(data->typeId().id()) : nullptr;
   if (!t.attr->isPluginData() || !type || type->id != t.attr->pluginDataId || !type->alive) return MS::kInvalidParameter;
   if (mqhost::scene::plugLocked(*t.node, *t.attr) || !t.attr->writable) return MS::kFailure;
-  // The plug owns the object from here on.
+  // The caller keeps its object: the plug holds a copy of its own, made as the type's
+  // creator makes every value and filled by the plug-in's copy.
+  MPxData* px = type->creator ? static_cast<MPxData*>(type->creator()) : nullptr;
+  if (!px) return MS::kFailure;
+  px->copy(*data);
   auto d = std::make_shared<mqhost::scene::DataObject>();
   d->type = type;
-  d->px = data;
+  d->px = px;
   type->instances.push_back(d);
   return mqhost::scene::setData(*t.node, *t.attr, d);
 }

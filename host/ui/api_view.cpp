@@ -65,9 +65,11 @@ MStatus M3dView::getM3dViewFromModelPanel(const MString& modelPaneName, M3dView&
   return MS::kSuccess;
 }
 
-void M3dView::scheduleRefreshAllViews() {
+// Without a user interface there is no view to refresh, which is no failure.
+MStatus M3dView::scheduleRefreshAllViews() {
   if (Ui* ui = Ui::current())
     for (const auto& v : ui->views()) v->scheduleRefresh();
+  return MS::kSuccess;
 }
 
 QWidget* M3dView::widget(MStatus* st) const {
@@ -91,8 +93,11 @@ MStatus M3dView::refresh(bool all, bool, bool) {
   return MS::kSuccess;
 }
 
-void M3dView::scheduleRefresh() {
-  if (View* v = ViewAccess::of(*this)) v->scheduleRefresh();
+MStatus M3dView::scheduleRefresh() {
+  View* v = ViewAccess::of(*this);
+  if (!v) return MS::kFailure;
+  v->scheduleRefresh();
+  return MS::kSuccess;
 }
 
 MStatus M3dView::getCamera(MDagPath& camera) {

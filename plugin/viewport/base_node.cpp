@@ -116,11 +116,18 @@ void BaseNode::initLayerData() {
     logError("Failed to initialize layer manager");
     return;
   }
-  auto* data = new BaseNodeLayerData;
+  // The value is made by the host, so the host owns it from the start on every host; the
+  // plug keeps its own copy, which shares the new manager.
+  MFnPluginData fnData;
+  MObject value = fnData.create(MTypeId(BaseNodeLayerData::kTypeIdValue), &st);
+  auto* data = st ? dynamic_cast<BaseNodeLayerData*>(fnData.data(&st)) : nullptr;
+  if (!data) {
+    logError("Failed to create layer data");
+    logError("Failed to initialize layer manager");
+    return;
+  }
   data->EnsureManager();
-  if (!plug.setMPxData(data)) {
-    // Refused, so the plug did not take it over.
-    delete data;
+  if (!plug.setValue(value)) {
     logError("Failed to set layer data");
     logError("Failed to initialize layer manager");
   }

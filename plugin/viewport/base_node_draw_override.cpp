@@ -109,6 +109,7 @@ void BaseNodeDrawOverride::addUIDrawables(const MDagPath&, MHWRender::MUIDrawMan
   const QImage& image = *data->image;
   if (!texture_) {
     MHWRender::MTextureDescription desc;
+    desc.setToDefault2DTexture();
     desc.fWidth = kImageSide;
     desc.fHeight = kImageSide;
     desc.fDepth = 1;

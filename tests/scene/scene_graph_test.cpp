@@ -449,7 +449,8 @@ TEST_F(SceneTest, DagModifierCreatesOnDoItAndRedoBringsBackTheSameNode) {
   EXPECT_EQ(strings("ls -type probeLocator"), V{});  // nothing before doIt
   ASSERT_TRUE(mod.doIt());
   EXPECT_EQ(strings("listRelatives -f -c marquill"), V{"|marquill|marquillShape"});
-  EXPECT_EQ(strings("probeLog"), V{"postConstructor"});
+  // postConstructor's value reaches the plug as a copy.
+  EXPECT_EQ(strings("probeLog"), (V{"postConstructor", "copy"}));
   ok("probeSetBlob marquillShape \"drawn\" \"01\"");
   ok("probeLog -clear");
   ASSERT_TRUE(mod.undoIt());

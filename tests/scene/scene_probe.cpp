@@ -163,9 +163,9 @@ class ProbeLocator : public MPxLocatorNode {
     log().push_back("postConstructor" + fileState());
     if (MFileIO::isReadingFile()) return;
     MPlug p(thisMObject(), data);
-    auto* blob = new ProbeBlob;
-    blob->text = "new";
-    p.setMPxData(blob);
+    ProbeBlob blob;
+    blob.text = "new";
+    p.setMPxData(&blob);
   }
 };
 const MTypeId ProbeLocator::id(0x7f101);

@@ -241,10 +241,11 @@ TEST_F(NodeTest, LayerModelIsReadFromTheAttributeAtEveryCall) {
   BaseNode* node = create(&shape);
   node->addLayer(kCam, 0, QStringLiteral("old"));
 
-  auto* replacement = new mq::BaseNodeLayerData;
-  replacement->EnsureManager();
-  std::shared_ptr<mq::LayerManager> fresh = replacement->Manager();
-  ASSERT_TRUE(plugOf(shape, "layerData").setMPxData(replacement));
+  // The caller keeps its object; the plug's copy shares the manager.
+  mq::BaseNodeLayerData replacement;
+  replacement.EnsureManager();
+  std::shared_ptr<mq::LayerManager> fresh = replacement.Manager();
+  ASSERT_TRUE(plugOf(shape, "layerData").setMPxData(&replacement));
 
   EXPECT_EQ(node->layerManager(), fresh);
   EXPECT_EQ(node->layerCount(kCam), 0);

@@ -48,13 +48,13 @@ class M3dView {
   static unsigned int numberOf3dViews();
   static MStatus get3dView(const unsigned int index, M3dView& view);
   static MStatus getM3dViewFromModelPanel(const MString& modelPaneName, M3dView& view);
-  static void scheduleRefreshAllViews();
+  static MStatus scheduleRefreshAllViews();
 
   QWidget* widget(MStatus* ReturnStatus = NULL) const;
 
   MStatus refresh(bool all = false, bool force = false);
   MStatus refresh(bool all, bool force, bool offscreen);
-  void scheduleRefresh();
+  MStatus scheduleRefresh();
 
   MStatus getCamera(MDagPath& camera);
   MStatus setCamera(MDagPath& camera);

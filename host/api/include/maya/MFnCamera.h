@@ -25,7 +25,7 @@ class MFnCamera : public MFnDagNode {
 
   // A camera shape under a new transform; returns the transform.
   MObject create(MStatus* ReturnStatus = nullptr);
-  MObject create(const MObject& parent, MStatus* ReturnStatus = nullptr);
+  MObject create(MObject& parent, MStatus* ReturnStatus = nullptr);
 
   MPoint eyePoint(MSpace::Space space = MSpace::kObject, MStatus* ReturnStatus = nullptr) const;
   MVector viewDirection(MSpace::Space space = MSpace::kObject, MStatus* ReturnStatus = nullptr) const;

@@ -38,7 +38,7 @@ class MPlug {
   bool isArray(MStatus* ReturnStatus = nullptr) const;
   unsigned int numChildren(MStatus* ReturnStatus = nullptr) const;
   MPlug child(unsigned int index, MStatus* ReturnStatus = nullptr) const;
-  MPlug child(const MObject& attr, MStatus* ReturnStatus = nullptr) const;
+  MPlug child(MObject& attr, MStatus* ReturnStatus = nullptr) const;
   MPlug parent(MStatus* ReturnStatus = nullptr) const;
 
   MStatus getValue(bool& value) const;
@@ -69,7 +69,7 @@ class MPlug {
   MStatus setValue(const MString& value);
   MStatus setValue(const char* value);
   MStatus setValue(MObject& value);  // plug-in data: the plug keeps a copy made with MPxData::copy
-  MStatus setValue(MPxData* data);   // the plug takes the object over
+  MStatus setValue(const MPxData* data);  // the plug keeps a copy made with MPxData::copy
   MStatus setBool(bool value);
   MStatus setChar(char value);
   MStatus setShort(short value);
@@ -78,7 +78,7 @@ class MPlug {
   MStatus setDouble(double value);
   MStatus setString(const MString& value);
   MStatus setMObject(const MObject& value);
-  MStatus setMPxData(MPxData* data);
+  MStatus setMPxData(const MPxData* data);  // the plug keeps a copy
 
   bool isKeyable(MStatus* ReturnStatus = nullptr) const;
   MStatus setKeyable(bool keyable);

@@ -26,7 +26,9 @@ class MPxLocatorNode : public MPxNode {
   virtual bool drawLast() const;
   virtual bool excludeAsLocator() const;
 
-  MColor color(M3dView::DisplayStatus displayStatus);
+  // The wireframe colour for a display status: its index in the host's colour table, and
+  // the colour itself.
+  unsigned int color(M3dView::DisplayStatus displayStatus);
   MColor colorRGB(M3dView::DisplayStatus displayStatus);
 
   // The locator attributes every locator node has.

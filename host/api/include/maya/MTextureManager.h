@@ -113,7 +113,8 @@ enum MEnvironmentMapType {
   kNumberOfEnvMapTypes = 7
 };
 
-// What a texture holds: its size, layout and format.
+// What a texture holds: its size, layout and format. A plain structure whose members
+// start undefined, as the host's: setToDefault2DTexture gives every member a value.
 class MTextureDescription {
  public:
   // 0 x 0, depth 1, one mip level, one slice, 8-bit RGBA, a plain 2-D image.
@@ -128,25 +129,28 @@ class MTextureDescription {
     fEnvMapType = kEnvNone;
   }
 
-  unsigned int fWidth = 0;
-  unsigned int fHeight = 0;
-  unsigned int fDepth = 1;
-  unsigned int fBytesPerRow = 0;    // 0: width x bytes per pixel
-  unsigned int fBytesPerSlice = 0;  // 0: height x bytes per row
-  unsigned int fMipmaps = 1;        // 0: the full chain
-  unsigned int fArraySlices = 1;
-  MRasterFormat fFormat = kR8G8B8A8_UNORM;
-  MTextureType fTextureType = kImage2D;
-  MEnvironmentMapType fEnvMapType = kEnvNone;
+  unsigned int fWidth;
+  unsigned int fHeight;
+  unsigned int fDepth;
+  unsigned int fBytesPerRow;    // 0: width x bytes per pixel
+  unsigned int fBytesPerSlice;  // 0: height x bytes per row
+  unsigned int fMipmaps;        // 0: the full chain
+  unsigned int fArraySlices;
+  MRasterFormat fFormat;
+  MTextureType fTextureType;
+  MEnvironmentMapType fEnvMapType;
 };
 
 // The part of a texture an update rewrites: x from fXRangeMin up to (not including)
-// fXRangeMax, and likewise for y and z.
+// fXRangeMax, and likewise for y and z. A new region is empty in x and y and covers the
+// one slice of a 2-D texture in z.
 class MTextureUpdateRegion {
  public:
-  unsigned int fXRangeMin = 0, fXRangeMax = 0;
-  unsigned int fYRangeMin = 0, fYRangeMax = 0;
-  unsigned int fZRangeMin = 0, fZRangeMax = 0;
+  MTextureUpdateRegion() : fXRangeMin(0), fXRangeMax(0), fYRangeMin(0), fYRangeMax(0), fZRangeMin(0), fZRangeMax(1) {}
+
+  unsigned int fXRangeMin, fXRangeMax;
+  unsigned int fYRangeMin, fYRangeMax;
+  unsigned int fZRangeMin, fZRangeMax;
 };
 
 // A texture owned by the texture manager. Only the manager makes and frees them.
