@@ -203,6 +203,14 @@ TEST_F(Panels, ToolButtonRightClickShowsThatToolsOptions) {
   EXPECT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->windowTitle().toStdString(), "Line Options");
   EXPECT_EQ(popup->tool(), mq::Line);
+  // While it is open it follows the tool's options, wherever they were changed.
+  ok("kwMarquillUtil -lineOptions 21 40");
+  EXPECT_EQ(popup->findChild<QSpinBox*>(QStringLiteral("sizeSB"))->value(), 21);
+  EXPECT_EQ(popup->findChild<QSlider*>(QStringLiteral("opacitySlider"))->value(), 40);
+  // and sends what is changed in it for its own tool, whatever the active one is.
+  sentLines();
+  popup->findChild<QSlider*>(QStringLiteral("sizeSlider"))->setValue(22);
+  EXPECT_EQ(sentLines(), Lines{"kwMarquillUtil -lineOptions 22 40"});
   popup->hide();
 
   mq::prefs().toolboxDrawToolContextMenu = false;
