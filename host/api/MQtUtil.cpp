@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMainWindow>
 #include <QStringList>
 #include <QWidget>
 
 #include "ui/ui.h"
+#include "ui/ui_controls.h"
 
 namespace {
 
@@ -31,6 +34,16 @@ bool matchesPath(const QWidget* w, const QStringList& parts) {
 
 QWidget* find(const MString& name, const QWidget* ancestor, bool windowsOnly) {
   if (!mqhost::ui::Ui::current() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  // A MEL object by its MEL path first: its widget may have been moved into a plug-in's
+  // own layout since, where the Qt parents no longer spell that path.
+  using mqhost::ui::ControlKind;
+  if (mqhost::ui::Controls* reg = mqhost::ui::controls()) {
+    std::vector<ControlKind> kinds{ControlKind::Window};
+    if (!windowsOnly) kinds = {ControlKind::Window, ControlKind::Layout, ControlKind::Control, ControlKind::Panel};
+    if (mqhost::ui::Control* c = reg->find(name.asChar(), kinds))
+      if (QWidget* w = c->widget())
+        if (!ancestor || ancestor->isAncestorOf(w)) return w;
+  }
   QStringList parts = MQtUtil::toQString(name).split('|', Qt::SkipEmptyParts);
   if (parts.isEmpty()) return nullptr;
   const QString last = parts.back();
@@ -65,8 +78,20 @@ QWidget* MQtUtil::findLayout(MString layoutName, const QWidget* ancestor) { retu
 
 QWidget* MQtUtil::findWindow(MString windowName) { return find(windowName, nullptr, true); }
 
+QAction* MQtUtil::findMenuItem(MString itemName) {
+  using mqhost::ui::ControlKind;
+  mqhost::ui::Controls* reg = mqhost::ui::controls();
+  if (!reg) return nullptr;
+  mqhost::ui::Control* c = reg->find(itemName.asChar(), {ControlKind::MenuItem, ControlKind::Menu});
+  if (!c) return nullptr;
+  if (auto* m = qobject_cast<QMenu*>(c->object.data())) return c->type == "menuItem" ? m->menuAction() : nullptr;
+  return qobject_cast<QAction*>(c->object.data());
+}
+
 MString MQtUtil::fullName(const QObject* uiElement) {
   if (!uiElement) return MString();
+  if (mqhost::ui::Controls* reg = mqhost::ui::controls())
+    if (mqhost::ui::Control* c = reg->of(uiElement)) return MString(c->path().c_str());
   QStringList parts = namedAncestors(uiElement);
   std::reverse(parts.begin(), parts.end());
   if (!uiElement->objectName().isEmpty()) parts.push_back(uiElement->objectName());

@@ -159,10 +159,15 @@ Value playblast(BuiltinCall& c) {
 
 void registerViewInputBuiltin(Session& s);   // view_input.cpp
 void registerUiDriverBuiltins(Session& s);   // ui_driver.cpp
+void registerMenuBuiltins(Session& s);       // builtins_menus.cpp
+void registerWindowBuiltins(Session& s);     // builtins_windows.cpp
+Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name);  // builtins_windows.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
   registerUiDriverBuiltins(s);
+  registerMenuBuiltins(s);
+  registerWindowBuiltins(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();
@@ -240,14 +245,15 @@ void registerUiBuiltins(Session& s) {
     sx.addFlag("-l", "-label", MSyntax::kString);
     sx.addFlag("-ex", "-exists");
     sx.addFlag("-me", "-modelEditor");
+    sx.addFlag("-p", "-parent", MSyntax::kString);
+    sx.addFlag("-mbv", "-menuBarVisible", MSyntax::kBoolean);
     addBuiltin(s, "modelPanel", sx, [](BuiltinCall& c) -> Value {
       std::vector<std::string> objs = c.objects();
       ui::Ui* ui = c.session.ui();
       if (c.db.isFlagSet("-ex")) return Value(!objs.empty() && ui && ui->findPanel(objs[0]) ? 1 : 0);
       if (!c.db.isQuery() && !c.db.isEdit()) {
-        if (!objs.empty() && ui && ui->findPanel(objs[0]))
-          c.fail("modelPanel: Object's name '" + objs[0] + "' is not unique.");
-        c.fail("modelPanel: this host cannot make new model panels (it has modelPanel1 to modelPanel4)");
+        if (!ui) c.fail("modelPanel: there are no views in batch mode");
+        return makeModelPanelFromMel(c, objs.empty() ? std::string() : objs[0]);
       }
       if (objs.empty()) c.fail("modelPanel: name the model panel");
       ui::View& v = panelOrFail(c, objs[0]);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,11 +16,13 @@
 #include <cmath>
 
 #include "core/session.h"
+#include "ui/ui_controls.h"
 
 namespace mqhost::ui {
 
 const char* const kMainWindowName = "MayaWindow";
 const char* const kTimeSliderName = "timeControl1";
+const char* const kHolderLayoutName = "MainHolderLayout";
 
 namespace {
 
@@ -98,7 +102,7 @@ class TimeSlider : public QWidget {
 
 }  // namespace
 
-Ui::Ui(Session& session, bool offscreen) : session_(session) {
+Ui::Ui(Session& session, bool offscreen) : session_(session), offscreen_(offscreen), controls_(std::make_unique<Controls>()) {
   static const bool quieter = [] {
     g_previousHandler = qInstallMessageHandler(quieterQtMessages);
     return true;
@@ -149,8 +153,14 @@ Ui::Ui(Session& session, bool offscreen) : session_(session) {
   column->addWidget(panes, 1);
   timeSlider_ = new TimeSlider(session_, central);
   column->addWidget(timeSlider_);
+  auto* holder = new QWidget(central);
+  holder->setObjectName(kHolderLayoutName);
+  holder->hide();
   window->setCentralWidget(central);
   window->resize(1280, 900);
+  Control* main = controls_->create(ControlKind::Window, "mainWindow", kMainWindowName, nullptr, window, nullptr);
+  controls_->create(ControlKind::Layout, "layout", kHolderLayoutName, main, holder, nullptr);
+  addHostMenus(main);
   window->show();
   if (QLayout* l = window->layout()) l->activate();
 
@@ -167,9 +177,43 @@ Ui::Ui(Session& session, bool offscreen) : session_(session) {
   for (auto& v : views_) v->render();
 }
 
+// The host's own menus, shown in every menu set ahead of those scripts add; each item
+// runs its MEL as a typed line.
+void Ui::addHostMenus(Control* main) {
+  struct Item {
+    const char* label;
+    const char* command;
+  };
+  struct Menu {
+    const char* name;
+    const char* label;
+    std::vector<Item> items;
+  };
+  const Menu menus[] = {
+      {"mainFileMenu", "File", {{"New Scene", "file -new -f"}}},
+      {"mainEditMenu", "Edit", {{"Undo", "undo"}, {"Redo", "redo"}}},
+  };
+  QMenuBar* bar = window_->menuBar();
+  for (const Menu& m : menus) {
+    auto* menu = new QMenu(QString::fromLatin1(m.label), window_.data());
+    Control* mc = controls_->create(ControlKind::Menu, "menu", m.name, main, menu, nullptr);
+    for (const Item& it : m.items) {
+      QAction* a = menu->addAction(QString::fromLatin1(it.label));
+      Control* ic = controls_->create(ControlKind::MenuItem, "menuItem", "", mc, a, nullptr);
+      ic->command = it.command;
+      const std::string command = it.command;
+      QObject::connect(a, &QAction::triggered, a, [this, command] { session_.execute(command, true, true); });
+    }
+    bar->addMenu(menu);
+  }
+}
+
 Ui::~Ui() {
   closing_ = true;
-  // The widgets go first (they refer to their views), then the views.
+  destroying_ = true;
+  // The widgets go first (they refer to their views), then the views; the MEL entries
+  // forget them without being told one by one.
+  controls_.reset();
   delete window_.data();
   views_.clear();
 }
@@ -192,6 +236,30 @@ View* Ui::findPanel(const std::string& name) const {
   for (const auto& v : views_)
     if (v->panelName() == name) return v.get();
   return nullptr;
+}
+
+View* Ui::addView(const std::string& panelName, const std::string& label, const std::string& camera,
+                  QWidget* parent) {
+  auto v = std::make_unique<View>(*this, g_nextViewId++, panelName, label, camera, parent);
+  View* raw = v.get();
+  const unsigned long id = raw->id();
+  views_.push_back(std::move(v));
+  QObject::connect(raw->widget(), &QObject::destroyed, window_.data(), [this, id] {
+    if (!destroying_) removeView(id);
+  });
+  raw->render();
+  return raw;
+}
+
+void Ui::removeView(unsigned long id) {
+  for (auto it = views_.begin(); it != views_.end(); ++it)
+    if ((*it)->id() == id) {
+      (*it)->widgetGone();
+      views_.erase(it);
+      break;
+    }
+  // Focus goes back to the perspective view, as when the host starts.
+  if (active_ == id && !views_.empty()) active_ = views_[std::min<size_t>(3, views_.size() - 1)]->id();
 }
 
 View* Ui::activeView() const { return view(active_); }

@@ -20,9 +20,15 @@ class Session;
 
 namespace mqhost::ui {
 
+class Controls;
+struct Control;
+
 // Object names of the host's controls, as MEL and MQtUtil know them.
 extern const char* const kMainWindowName;   // "MayaWindow", $gMainWindow
 extern const char* const kTimeSliderName;   // "timeControl1", $gPlayBackSlider
+// A hidden layout of the main window: where controls go while no window or layout is the
+// default parent (a plug-in then moves their widgets into its own panels).
+extern const char* const kHolderLayoutName;  // "MainHolderLayout"
 
 class Ui {
  public:
@@ -36,12 +42,18 @@ class Ui {
   static Ui* current();
 
   Session& session() { return session_; }
+  bool offscreen() const { return offscreen_; }
   QMainWindow* mainWindow() const;
+  // The MEL windows, layouts, controls and menus (ui_controls.h).
+  Controls& controls() { return *controls_; }
   QWidget* timeSlider() const;
 
   const std::vector<std::unique_ptr<View>>& views() const { return views_; }
   View* view(unsigned long id) const;
   View* findPanel(const std::string& name) const;
+  // A model panel made by MEL: a new view in `parent`, looking through the camera. It
+  // lives as long as its widget (deleting the window or layout it is in removes it).
+  View* addView(const std::string& panelName, const std::string& label, const std::string& camera, QWidget* parent);
   // The view with focus: the last one clicked or made active (modelPanel4 at start).
   View* activeView() const;
   void setActiveView(View* view);
@@ -68,7 +80,12 @@ class Ui {
   void beginShutdown();
 
  private:
+  void removeView(unsigned long id);
+  void addHostMenus(Control* main);
+
   Session& session_;
+  bool offscreen_ = false;
+  std::unique_ptr<Controls> controls_;
   QPointer<QMainWindow> window_;
   QPointer<QWidget> timeSlider_;
   QTimer* idleTimer_ = nullptr;
@@ -76,6 +93,7 @@ class Ui {
   unsigned long active_ = 0;
   int held_ = 0;
   bool closing_ = false;
+  bool destroying_ = false;
 };
 
 }  // namespace mqhost::ui

@@ -447,16 +447,16 @@ void acceptOrReject(BuiltinCall& c, QWidget* d, bool accept) {
 Value uiInput(BuiltinCall& c) {
   const MArgDatabase& db = c.db;
   if (!c.session.ui()) c.fail("uiInput: there is no user interface in batch mode");
-  const char* actions[] = {"-c", "-dc", "-rc", "-t", "-k", "-ch", "-mp", "-acc", "-rej", "-run"};
+  const char* actions[] = {"-c", "-dc", "-rc", "-t", "-k", "-ch", "-mp", "-acc", "-rej", "-cl", "-run"};
   const char* action = nullptr;
   for (const char* a : actions)
     if (db.isFlagSet(a)) {
       if (action) c.fail("uiInput: give one action (-click, -doubleClick, -rightClick, -type, -key, -choose, "
-                         "-menuPath, -accept, -reject or -run)");
+                         "-menuPath, -accept, -reject, -close or -run)");
       action = a;
     }
   if (!action) c.fail("uiInput: give one action (-click, -doubleClick, -rightClick, -type, -key, -choose, -menuPath, "
-                      "-accept, -reject or -run)");
+                      "-accept, -reject, -close or -run)");
   const std::string a = action;
   std::vector<std::string> objs = c.objects();
   if (objs.size() > 1) c.fail("uiInput: name one widget");
@@ -596,6 +596,12 @@ Value uiInput(BuiltinCall& c) {
     if (!d) d = frontDialog(c.session);
     if (!d) c.fail("uiInput: no dialog is open to " + std::string(a == "-acc" ? "accept" : "reject"));
     acceptOrReject(c, d, a == "-acc");
+  } else if (a == "-cl") {
+    // As the title bar's close button asks a window to close.
+    QWidget* w = named(false);
+    if (!w) w = frontDialog(c.session);
+    if (!w) c.fail("uiInput: no window is open to close");
+    w->window()->close();
   } else {  // -run
     if (!objs.empty()) c.fail("uiInput: -run takes no widget");
     Session::Exec r = c.session.execute(c.flagString("-run"), false, true);
@@ -682,8 +688,10 @@ Value uiQuery(BuiltinCall& c) {
           items.push_back(str(m->data(m->index(i, 0, v->rootIndex())).toString()));
     } else if (auto* m = qobject_cast<QMenu*>(w)) {
       for (const QString& t : actionTexts(m->actions())) items.push_back(str(t));
+    } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+      for (const QString& t : actionTexts(bar->actions())) items.push_back(str(t));
     } else {
-      c.fail("uiQuery: '" + objs[0] + "' has no items (a combo box, list or menu has)");
+      c.fail("uiQuery: '" + objs[0] + "' has no items (a combo box, list, menu or menu bar has)");
     }
     return Value(items);
   }
@@ -729,6 +737,7 @@ void registerUiDriverBuiltins(Session& s) {
     sx.addFlag("-mp", "-menuPath", MSyntax::kString);
     sx.addFlag("-acc", "-accept");
     sx.addFlag("-rej", "-reject");
+    sx.addFlag("-cl", "-close");
     sx.addFlag("-run", "-run", MSyntax::kString);
     sx.addFlag("-dlg", "-dialog", MSyntax::kString);
     sx.makeFlagMultiUse("-dlg");

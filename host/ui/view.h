@@ -96,6 +96,8 @@ class View {
   QPoint toWidget(short x, short y) const { return QPoint(x, portHeight() - 1 - y); }
 
   ViewWidget* widget() const { return widget_.data(); }
+  // The widget is being destroyed by its Qt parent: the view must not delete it again.
+  void widgetGone() { widget_ = nullptr; }
   // The M3dView handle of this view.
   M3dView handle() const;
 

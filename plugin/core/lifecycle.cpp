@@ -117,8 +117,11 @@ bool sourceMenuScript() {
   QFile file(QString::fromLatin1(kMenuScript));
   if (!file.open(QIODevice::ReadOnly)) return false;
   QString text = QString::fromLatin1(file.readAll());
+  // The title comes from the preferences file and goes between the quotes of a MEL
+  // string; escaped, no title can end the string and run MEL of its own.
+  const QString quotedTitle = melQuoted(prefs().mainMenuName);
   const std::pair<const char*, QString> placeholders[] = {
-      {"{MAIN_MENU_NAME}", prefs().mainMenuName},
+      {"{MAIN_MENU_NAME}", quotedTitle.mid(1, quotedTitle.size() - 2)},
       {"{NODE_CMD}", QString::fromLatin1(kNodeCommand)},
       {"{LAYER_CMD}", QString::fromLatin1(kLayerCommand)},
       {"{FRAME_CMD}", QString::fromLatin1(kFrameCommand)},
@@ -148,11 +151,8 @@ bool sendMenuUpdate() {
                         .arg(p.timelineFrameDisplay));
 }
 
-// Sources the menu script and, with a user interface, builds the main menu from it. The
-// script comes with the menu's own resources; a build without them has no menu, and that
-// is not an error.
+// Sources the menu script and, with a user interface, builds the main menu from it.
 void buildMenu() {
-  if (!QFile::exists(QString::fromLatin1(kMenuScript))) return;
   if (!sourceMenuScript()) {
     showError("Failed to source scripts");
     return;

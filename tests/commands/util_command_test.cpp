@@ -2,7 +2,8 @@
 // clamping and refusals), the tools and their contexts, the flags' modes and the order
 // they are tested in, query result types, and the panels, dialogs and menu lines it
 // reaches, with and without a user interface. This program carries a stand-in menu script
-// whose procedures print how they were called (util_resources/Marquill.mel).
+// whose procedures print how they were called (util_resources/Marquill.mel), sourced over the
+// plug-in's own after each load.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -105,6 +106,9 @@ class UtilCommand : public mqtest::CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
+    QFile script(QStringLiteral(":/util-test/Marquill.mel"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    ok(script.readAll().toStdString());
     recorder_ = std::make_unique<PanelRecorder>();
     sink.clear();
   }
@@ -734,7 +738,7 @@ TEST_F(UtilCommandUi, ToolAndGhostingChangesBringTheMenuAndPanelsInLine) {
 // A menu that could not be made at load is not sent updates.
 TEST_F(UtilCommandUi, NoMenuNoMenuUpdates) {
   ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
-  ok("$gMqTestFailCreate = 1");
+  ok("$gMainWindow = \"NoSuchWindow\"");
   ASSERT_TRUE(run("loadPlugin marquill2").status) << sink.transcript();
   ASSERT_NE(sink.transcript().find("Failed to create main menu"), std::string::npos) << sink.transcript();
   sink.clear();

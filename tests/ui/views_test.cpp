@@ -199,7 +199,8 @@ TEST_F(Views, LookThruRefusesWhatIsNotACameraAndKeepsTheView) {
       {"lookThroughModelPanel front nowhere", "lookThroughModelPanel: 'nowhere' is not a model panel"},
       {"modelPanel -e -camera lonely modelPanel4", "modelPanel: 'lonely' is not a camera"},
       {"modelPanel -q -camera modelPanel9", "modelPanel: 'modelPanel9' is not a model panel"},
-      {"modelPanel newPanel", "modelPanel: this host cannot make new model panels (it has modelPanel1 to modelPanel4)"},
+      {"modelPanel modelPanel4", "modelPanel: Object's name 'modelPanel4' is not unique."},
+      {"modelPanel -cam nothingHere newPanel", "modelPanel: No object matches name: nothingHere"},
       {"getPanel", "getPanel: give one of -withFocus, -underPointer, -type, -typeOf, -allPanels, -visiblePanels, -invisiblePanels"},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <maya/MString.h>
 
+class QAction;
 class QObject;
 class QWidget;
 
@@ -21,6 +22,8 @@ class MQtUtil {
   static QWidget* findControl(MString controlName, const QWidget* ancestor = NULL);
   static QWidget* findLayout(MString layoutName, const QWidget* ancestor = NULL);
   static QWidget* findWindow(MString windowName);
+  // A menu item made by MEL (a submenu item gives its menu's action), by name or path.
+  static QAction* findMenuItem(MString itemName);
   static MString fullName(const QObject* uiElement);
 
   static int dpiScale(int size);
