@@ -1,5 +1,6 @@
 // window, showWindow, paneLayout, colorSliderGrp, and the model panels MEL makes: the
 // host's windows, layouts and controls as real widgets under the control registry.
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QGridLayout>
@@ -94,6 +95,10 @@ class MelWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override {
     setAttribute(Qt::WA_DeleteOnClose, !retain);
+    // Gone for MEL at once; the widgets follow when the event loop deletes them.
+    if (!retain)
+      if (Controls* reg = ui::controls())
+        if (Control* c = reg->of(this)) reg->release(c);
     QWidget::closeEvent(e);
   }
 
@@ -417,7 +422,7 @@ class ColorSliderGroup : public QWidget {
     editor.setOptions(QColorDialog::DontUseNativeDialog);
     // Its colour field named, so a script can type a colour into it.
     for (QLineEdit* e : editor.findChildren<QLineEdit*>())
-      if (e->objectName().isEmpty() && e->maxLength() <= 9) e->setObjectName("colorEditorHex");
+      if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget())) e->setObjectName("colorEditorHex");
     QPointer<ColorSliderGroup> self(this);
     if (editor.exec() != QDialog::Accepted || !self) return;
     const QColor chosen = editor.currentColor();

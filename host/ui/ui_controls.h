@@ -70,6 +70,9 @@ class Controls {
   // Removes the entry and its children, deleting their Qt objects (a window's widget goes
   // with its children).
   void remove(Control* c);
+  // Forgets the entry and its children at once, leaving their Qt objects to whoever is
+  // deleting them (a window closing deletes itself at the next turn of the event loop).
+  void release(Control* c) { forget(c); }
   std::vector<Control*> all() const;
 
   // Default parents. Controls, layouts and panels go under the current layout (or window);

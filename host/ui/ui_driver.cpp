@@ -610,6 +610,8 @@ Value uiInput(BuiltinCall& c) {
 
   // A dialog shown without exec() gets its steps at the next turn of the event loop.
   for (int i = 0; i < 1000 && frame.scheduled > 0; ++i) QCoreApplication::processEvents();
+  // What the action closed is deleted, as after a turn of the event loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (frame.next < frame.steps.size())
     frame.failures.push_back(frame.next == 0 ? "no dialog opened"
                                              : "only " + std::to_string(frame.next) + " of " +
