@@ -108,7 +108,8 @@ class DialogWatcher : public QObject {
   // The driver opening a popup of its own (a menu bar menu, a combo box list) is not a
   // dialog the script answers.
   int driving = 0;
-  std::list<DialogFrame> frames;
+  // Shared with the answers still waiting for their dialog's event loop.
+  std::list<std::shared_ptr<DialogFrame>> frames;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -118,8 +119,8 @@ class DialogWatcher : public QObject {
     w->setProperty("mqDriverSeen", true);
     // The innermost action that still has steps answers it.
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-      if (it->next < it->steps.size()) {
-        DialogFrame* frame = &*it;
+      if ((*it)->next < (*it)->steps.size()) {
+        std::shared_ptr<DialogFrame> frame = *it;
         std::string steps = frame->steps[frame->next++];
         ++frame->scheduled;
         QPointer<QWidget> target(w);
@@ -474,8 +475,8 @@ Value uiInput(BuiltinCall& c) {
     db.getFlagArgumentList("-dlg", i, list);
     steps.push_back(list.asString(0).asChar());
   }
-  dw.frames.emplace_back();
-  DialogFrame& frame = dw.frames.back();
+  dw.frames.push_back(std::make_shared<DialogFrame>());
+  DialogFrame& frame = *dw.frames.back();
   frame.steps = steps;
   struct PopFrame {
     DialogWatcher& dw;
