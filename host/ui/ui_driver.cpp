@@ -133,7 +133,7 @@ class DialogWatcher : public QObject {
     // host closes it after a while and says so.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
       QPointer<QWidget> target(w);
-      QTimer::singleShot(5000, w, [this, target] {
+      QTimer::singleShot(5000, w, [target] {
         if (!target || !target->isVisible()) return;
         if (Session* s = Session::currentOrNull())
           s->messages().warning("A dialog (" + describe(target) +
