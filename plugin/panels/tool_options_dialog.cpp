@@ -128,8 +128,11 @@ void ToolOptionsDialog::refresh() {
   fontLabel_->hide();
   fontBox_->hide();
   if (form_->indexOf(fontBox_) >= 0) {
+    // The row's layout items are ours to delete; the label and the box stay, hidden, for
+    // the text tool.
     const QFormLayout::TakeRowResult row = form_->takeRow(fontBox_);
-    (void)row;  // the label and the box stay ours, hidden, for the text tool
+    delete row.labelItem;
+    delete row.fieldItem;
   }
   opacityLabel_->show();
   opacityBox_->show();
