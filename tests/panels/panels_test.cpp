@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/host_interface.h"
 #include "model/stroke.h"
 #include "panels/color_palette_dialog.h"
 #include "panels/command_bridge.h"
@@ -376,6 +377,63 @@ TEST_F(Panels, PaletteSwatchesShowTheCustomColoursAndSetTheDrawColour) {
   EXPECT_EQ(mq::prefs().activeColor, QColor(1, 2, 3));
   ok("uiInput -click swatch0Btn");
   EXPECT_EQ(sentLines(), Lines{"kwMarquillUtil -e -drawColor 200 10 10"});
+}
+
+// A host colour control's colour, as the host answers a query of it.
+QColor controlColour(const char* name) {
+  MDoubleArray rgb;
+  if (!mq::runCommandDoubleArray(QStringLiteral("colorSliderGrp -q -rgbValue %1").arg(QLatin1String(name)), rgb) ||
+      rgb.length() != 3)
+    return QColor();
+  return QColor::fromRgbF(rgb[0], rgb[1], rgb[2]).toRgb();
+}
+
+// The draw colour lives in a host colour control inside the toolbox: it shows the stored
+// colour, and a colour picked there comes back as a draw colour line, echoed.
+TEST_F(Panels, ToolboxColourControlShowsAndSetsTheDrawColour) {
+  ok("kwMarquillUtil -e -drawColor 255 0 0");
+  toolbox();
+  QWidget* control = widget("kwMqToolboxDlg|kwMqToolboxColorPickerBtn");
+  ASSERT_TRUE(control) << sink.transcript();
+  EXPECT_EQ(control->width(), 76);
+  EXPECT_TRUE(control->findChild<QWidget*>(QStringLiteral("slider"))->isHidden());
+  EXPECT_EQ(control->findChild<QWidget*>(QStringLiteral("port"))->height(), 28);
+  EXPECT_EQ(controlColour("kwMqToolboxColorPickerBtn"), QColor(255, 0, 0));
+  EXPECT_EQ(ok("colorSliderGrp -q -changeCommand kwMqToolboxColorPickerBtn").asString(), "kwMarquillUtil -rtb");
+
+  ok("kwMarquillUtil -e -drawColor 0 0 255");
+  EXPECT_EQ(controlColour("kwMqToolboxColorPickerBtn"), QColor(0, 0, 255));
+
+  // What the host does once the user picked a colour in the control.
+  ok("colorSliderGrp -e -rgbValue 0 0.5 1 kwMqToolboxColorPickerBtn");
+  sentLines();
+  sink.clear();
+  ok("eval(`colorSliderGrp -q -changeCommand kwMqToolboxColorPickerBtn`)");
+  EXPECT_EQ(sentLines(), (Lines{"kwMarquillUtil -rtb", "kwMarquillUtil -e -drawColor 0 128 255"}));
+  EXPECT_EQ(sink.of(mqhost::MessageKind::Echo).size(), 1u) << sink.transcript();
+  EXPECT_EQ(mq::prefs().activeColor, QColor(0, 128, 255));
+
+  // A toolbox made again after a reset has its control again.
+  ok("uiInput -run \"kwMarquillUtil -resetUI\" -dialog \"uiInput -accept\"");
+  toolbox();
+  EXPECT_TRUE(widget("kwMqToolboxDlg|kwMqToolboxColorPickerBtn")) << sink.transcript();
+  EXPECT_EQ(controlColour("kwMqToolboxColorPickerBtn"), QColor(0, 128, 255));
+}
+
+TEST_F(Panels, GhostingSettingsSendTheColoursOfItsControls) {
+  ok("kwMarquillUtil -e -ghostColorNext 0 0 255");
+  sentLines();
+  ok("uiInput -run \"kwMarquillUtil -ghostingSettings\" -dialog \"colorSliderGrp -e -rgbValue 0 1 0 "
+     "kwGhostPrevOverrideColorBtn; uiInput -click okButton\"");
+  const Lines sent = sentLines();
+  ASSERT_EQ(sent.size(), 6u);
+  EXPECT_EQ(sent[4], "kwMarquillUtil -e -ghostColorPrevious 0 255 0");
+  EXPECT_EQ(sent[5], "kwMarquillUtil -e -ghostColorNext 0 0 255");
+  // Made again each time the dialog opens.
+  ok("uiInput -run \"kwMarquillUtil -ghostingSettings\" -dialog \"uiInput -click okButton\"");
+  const Lines again = sentLines();
+  ASSERT_EQ(again.size(), 6u);
+  EXPECT_EQ(again[4], "kwMarquillUtil -e -ghostColorPrevious 0 255 0");
 }
 
 // ---- Panel manager --------------------------------------------------------------------------
