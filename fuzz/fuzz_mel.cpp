@@ -25,7 +25,7 @@ class QuietHost : public mqhost::mel::CommandHost {
   // The interpreter asks between statements: a budget of statements keeps looping inputs
   // from running forever, the way a user's quit would stop them.
   bool quitRequested() const override { return ++statements_ > 20000; }
-  bool readScript(const std::string&, std::string&) override { return false; }
+  bool readScript(const std::string&, std::string&, std::string&) override { return false; }
   std::vector<std::string> scriptPath() const override { return {}; }
 
  private:

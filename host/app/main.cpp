@@ -1,6 +1,9 @@
 // mqhost: the stand-in host application.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,13 +85,26 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const std::string& p : loads)
     if (session.plugins().load(p).empty()) ok = false;
-  // The scene opens before the -command and -script steps, which then work on it.
-  if (!scene.empty() && !mqhost::scene::files::openScene(session.scene(), scene, std::string(), true)) ok = false;
+  // The scene opens before the -command and -script steps, which then work on it. Whatever
+  // a step runs into (memory running out included) is reported and ends that step only.
+  auto guarded = [&](const std::string& what, auto&& step) {
+    try {
+      if (!step()) ok = false;
+    } catch (const std::exception& e) {
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+      session.messages().error(what + ": " + (memory ? std::string("there was not enough memory") : e.what()));
+      ok = false;
+    }
+  };
+  if (!scene.empty())
+    guarded(scene, [&] { return mqhost::scene::files::openScene(session.scene(), scene, std::string(), true); });
   for (const Step& s : steps) {
     if (session.quitRequested()) break;
-    mqhost::Session::Exec e = s.kind == Step::Command ? session.execute(s.text, false, true)
-                                                      : session.sourceFile(s.text, true);
-    if (!e.status) ok = false;
+    guarded(s.text, [&] {
+      mqhost::Session::Exec e = s.kind == Step::Command ? session.execute(s.text, false, true)
+                                                        : session.sourceFile(s.text, true);
+      return static_cast<bool>(e.status);
+    });
   }
   session.runIdle();
   if (session.idleFailures() != 0) ok = false;

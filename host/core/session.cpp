@@ -10,14 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <maya/MPxCommand.h>
 
 #include "api/api_internal.h"
+#include "core/regular_file.h"
 #include "scene/scene.h"
 #include "ui/ui.h"
 
@@ -155,6 +156,13 @@ Session::Session(SessionOptions options)
   interp_->setGlobal("$gPlayBackSlider", mel::Value("timeControl1"));
   interp_->setGlobal("$gMainWindow", mel::Value(options_.batch ? "" : ui::kMainWindowName));
   if (!options_.batch) ui_ = std::make_unique<ui::Ui>(*this, options_.offscreen);
+  if (!options_.batch && !options_.offscreen) {
+    askUser = [](const std::string& title, const std::string& question) {
+      return QMessageBox::question(QApplication::activeWindow(), QString::fromStdString(title),
+                                   QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) == QMessageBox::Yes;
+    };
+  }
 }
 
 Session::~Session() {
@@ -348,10 +356,26 @@ void Session::onTimeChange(TimeState::Change c) {
 
 bool Session::hasCommand(const std::string& name) const { return commands_.find(name) != nullptr; }
 
+namespace {
+
+// Commands that change the host beyond the scene (load or unload code, end the session,
+// write files): while a scene file is read, whoever asks, they are refused. A scene file's
+// own lines are limited further (to the scene commands), and `file` checks its flags.
+bool refusedWhileReading(const std::string& name) {
+  static const char* const kNames[] = {"loadPlugin", "unloadPlugin", "quit", "playblast"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+}  // namespace
+
 mel::Value Session::runCommand(mel::Interpreter& interp, const std::string& name,
                                const std::vector<mel::Value>& args) {
   const CommandEntry* e = commands_.find(name);
   if (!e) interp.raise("Cannot find procedure \"" + name + "\".");
+  if (scene_ && scene_->reading && refusedWhileReading(name))
+    interp.raise(name + ": cannot run while a scene file is being read");
   if (!e->isBuiltin()) return runPluginCommand(interp, *e, args);
   if (e->parsesOwnArguments) {
     const MArgDatabase none;
@@ -380,9 +404,16 @@ mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntr
   if (!made) interp.raise(name + ": the plug-in could not create the command");
   std::unique_ptr<MPxCommand> cmd(static_cast<MPxCommand*>(made));
 
-  std::string text = name;
-  for (const mel::Value& a : args) text += " " + argumentText(a);
-  CommandAccess::prepare(*cmd, syntax, text);
+  // The command line, for the plug-in's commandString and the undo queue. The host's own
+  // commands never ask for theirs, so it is made only when it goes on the queue: a scene
+  // file's setAttr line can hold a value of many megabytes.
+  auto commandText = [&] {
+    std::string text = name;
+    for (const mel::Value& a : args) text += " " + argumentText(a);
+    return text;
+  };
+  std::string text = owner ? commandText() : std::string();
+  CommandAccess::prepare(*cmd, syntax, owner ? text : name);
 
   results_.emplace_back();
   const unsigned long errorsBefore = messages_.errorCount();
@@ -398,17 +429,20 @@ mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntr
     if (messages_.errorCount() == errorsBefore) interp.raise(message);
     throw mel::MelError{message, true};
   }
-  if (cmd->isUndoable() && recordingAllowed()) undo_.push(UndoQueue::Entry{std::move(cmd), text, owner});
+  if (cmd->isUndoable() && recordingAllowed()) {
+    if (!owner) text = commandText();
+    undo_.push(UndoQueue::Entry{std::move(cmd), std::move(text), owner});
+  }
   return result;
 }
 
-bool Session::readScript(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return true;
+bool Session::readScript(const std::string& path, std::string& text, std::string& refusal) {
+  std::string error;
+  switch (readRegularFile(path, text, error)) {
+    case ReadFailure::None: return true;
+    case ReadFailure::Missing: return false;
+    default: refusal = path + " cannot be read: " + error; return false;
+  }
 }
 
 std::vector<std::string> Session::scriptPath() const {

@@ -3,6 +3,7 @@
 // it through Session::current().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ class Session : public mel::CommandHost {
   int exitCode() const { return exitCode_; }
 
   bool batch() const { return options_.batch; }
+
+  // Asks the user a yes-or-no question (true: yes). Set only when the interface is shown;
+  // in batch and offscreen runs nobody can answer, and callers warn instead of asking.
+  std::function<bool(const std::string& title, const std::string& question)> askUser;
   const std::string& userPrefDir() const { return prefsDir_; }
 
   // Fires a named event to its callbacks (and event script jobs).
@@ -115,7 +120,7 @@ class Session : public mel::CommandHost {
   void print(const std::string& text) override { messages_.print(text); }
   void displayWarning(const std::string& text) override { messages_.warning(text); }
   void displayError(const std::string& text) override { messages_.error(text); }
-  bool readScript(const std::string& path, std::string& text) override;
+  bool readScript(const std::string& path, std::string& text, std::string& refusal) override;
   std::vector<std::string> scriptPath() const override;
 
  private:

@@ -109,8 +109,21 @@ Interpreter::Result Interpreter::Impl::runTop(const std::string& text, const std
     r.ok = false;
     r.error.clear();
     r.value = Value();
+  } catch (const std::exception& e) {
+    // Reading a huge text can run out of memory before any statement runs.
+    r = failedRun(e);
   }
   if (entryDepth == 1) guard.base = 0;
+  return r;
+}
+
+Interpreter::Result Interpreter::Impl::failedRun(const std::exception& e) {
+  Result r;
+  r.ok = false;
+  r.error = dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)
+                ? std::string("Out of memory.")
+                : std::string("Internal error: ") + e.what();
+  display(r.error);
   return r;
 }
 
@@ -129,8 +142,7 @@ std::string dirOf(const std::string& path) {
 
 }  // namespace
 
-bool Interpreter::Impl::findScript(const std::string& name, std::string& path,
-                                   std::string& text) const {
+bool Interpreter::Impl::findScript(const std::string& name, std::string& path, std::string& text) {
   if (name.empty()) return false;
   // `source foo` also finds foo.mel, as the host's source does.
   std::vector<std::string> names{name};
@@ -151,12 +163,17 @@ bool Interpreter::Impl::findScript(const std::string& name, std::string& path,
     candidates.push_back(n);
     for (const std::string& d : host.scriptPath()) candidates.push_back(joinPath(d, n));
   }
+  // A folder or FIFO of that name is no script; if nothing else is found, that is the reason.
+  std::string firstRefusal;
   for (const std::string& c : candidates) {
-    if (host.readScript(c, text)) {
+    std::string refusal;
+    if (host.readScript(c, text, refusal)) {
       path = c;
       return true;
     }
+    if (firstRefusal.empty()) firstRefusal = refusal;
   }
+  if (!firstRefusal.empty()) raise("source: " + firstRefusal);
   return false;
 }
 
@@ -776,7 +793,11 @@ bool Interpreter::Impl::autoSource(const std::string& name) {
   for (const std::string& dir : host.scriptPath()) {
     std::string text;
     const std::string path = joinPath(dir, name + ".mel");
-    if (!host.readScript(path, text)) continue;
+    std::string refusal;
+    if (!host.readScript(path, text, refusal)) {
+      if (!refusal.empty()) raise(name + ": " + refusal);
+      continue;
+    }
     autoSourcing.insert(name);
     try {
       execText(text, path);
@@ -897,6 +918,8 @@ Interpreter::Result Interpreter::sourceFile(const std::string& path) {
     r.error = e.message;
   } catch (const QuitUnwind&) {
     r.ok = false;
+  } catch (const std::exception& e) {
+    r = d->failedRun(e);
   }
   if (d->entryDepth == 1) d->guard.base = 0;
   return r;

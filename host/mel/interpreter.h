@@ -46,8 +46,10 @@ class CommandHost {
   virtual void displayError(const std::string& text) = 0;
   // Checked between statements: true once the host is quitting.
   virtual bool quitRequested() const = 0;
-  // Reads a script file for source (true on success).
-  virtual bool readScript(const std::string& path, std::string& text) = 0;
+  // Reads a script file for source (true on success). A file that exists but cannot be a
+  // script (a folder, a FIFO, a device, unreadable) sets refusal to the reason, so the
+  // search stops there with that reason rather than a "cannot find".
+  virtual bool readScript(const std::string& path, std::string& text, std::string& refusal) = 0;
   // Directories searched by `source` for relative names and for auto-sourcing NAME.mel
   // when an unknown procedure is called.
   virtual std::vector<std::string> scriptPath() const = 0;

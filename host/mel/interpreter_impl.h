@@ -78,9 +78,11 @@ struct Interpreter::Impl {
   // Texts
   Value execText(const std::string& text, const std::string& file);
   Interpreter::Result runTop(const std::string& text, const std::string& file);
+  // The result of a run an exception other than MEL's own ended (shown as an error).
+  Interpreter::Result failedRun(const std::exception& e);
   // Finds a file for `source`: absolute; else next to the file running now, the current
   // directory, then the script path. Returns false when none can be read.
-  bool findScript(const std::string& name, std::string& path, std::string& text) const;
+  bool findScript(const std::string& name, std::string& path, std::string& text);
   Value sourceScript(const std::string& name);
 
   // Errors

@@ -27,8 +27,15 @@ Value fileCmd(BuiltinCall& c) {
     c.fail("file: nothing to query");
   }
   if (!type.empty() && files::formFromName(type) == files::Form::None) c.fail("file: unknown file type \"" + type + "\"");
-  // A scene file being read may reference others, and do nothing else with files.
-  if (s.reading && !c.db.isFlagSet("-r")) c.fail("file: only references (-r) can be read while a scene file is read");
+  // A scene file being read may reference others, and do nothing else with files: no flag
+  // combined with -r may rename, save, open, import or start a scene.
+  if (s.reading) {
+    if (!c.db.isFlagSet("-r")) c.fail("file: only references (-r) can be read while a scene file is read");
+    static const char* const kOnlyOutsideReading[] = {"-o", "-s", "-rn", "-i", "-new", "-f"};
+    for (const char* flag : kOnlyOutsideReading)
+      if (c.db.isFlagSet(flag))
+        c.fail(std::string("file: ") + flag + " cannot be used while a scene file is read; only references (-r) can");
+  }
   if (c.db.isFlagSet("-rn")) {
     const std::string name = c.flagString("-rn");
     if (name.empty()) c.fail("file: -rename needs a file name");

@@ -1,19 +1,26 @@
 #include "scene/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <istream>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <streambuf>
 
 #include <maya/MPxData.h>
 
 #include "api/api_internal.h"
+#include "core/regular_file.h"
 #include "core/session.h"
 #include "scene/plugs.h"
 
@@ -123,25 +130,63 @@ bool flagsDiffer(const Node& n, const PlugState& p, const AttributeDef& a) {
 std::string lastError() { return std::strerror(errno); }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    error = lastError();
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = "it is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = lastError();
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+  return readRegularFile(path, out, error) == ReadFailure::None;
 }
+
+// Appends what a stream writes to a string. A failed allocation is remembered (and the
+// stream goes bad) instead of bytes going missing unnoticed, as a string stream would.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& s) : s_(s) {}
+  bool failed() const { return failed_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    try {
+      s_.push_back(traits_type::to_char_type(c));
+    } catch (const std::exception&) {
+      failed_ = true;
+      return traits_type::eof();
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    try {
+      s_.append(p, static_cast<std::size_t>(n));
+    } catch (const std::exception&) {
+      failed_ = true;
+      return 0;
+    }
+    return n;
+  }
+
+ private:
+  std::string& s_;
+  bool failed_ = false;
+};
+
+// Reads bytes held elsewhere without copying them.
+class MemorySource : public std::streambuf {
+ public:
+  MemorySource(const char* p, std::size_t n) {
+    char* b = const_cast<char*>(p);  // only ever read
+    setg(b, b, b + n);
+  }
+
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type to = base + off;
+    if (to < 0 || to > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + to, egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+  }
+};
 
 std::string absolutePath(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
@@ -190,8 +235,14 @@ Form formFromName(const std::string& name) {
 // Text form
 
 bool writeAscii(Scene& s, std::string& out, std::string* error) {
-  bool ok = true;
-  std::ostringstream o;
+  out.clear();
+  StringSink sink(out);
+  std::ostream o(&sink);
+  bool valuesOk = true;
+  auto valueFailed = [&](const std::string& what) {
+    valuesOk = false;
+    if (error && error->empty()) *error = what;
+  };
   o << kAsciiHeader << "\n";
   o << "//Codeset: UTF-8\n";
   const std::vector<NodePtr> nodes = nodesToWrite(s);
@@ -206,6 +257,7 @@ bool writeAscii(Scene& s, std::string& out, std::string* error) {
   for (const std::string& ref : s.references) o << "file -r -type \"mayaAscii\" " << quote(ref) << ";\n";
 
   for (const NodePtr& n : nodes) {
+    if (!o) break;  // out of memory: the rest could not be kept either
     o << "createNode " << n->type->name << (n->isDefault ? " -s" : "") << " -n " << quote(n->name);
     if (n->isDag() && n->parent && !n->parent->isWorld()) o << " -p " << quote(n->parent->name);
     o << ";\n";
@@ -229,20 +281,19 @@ bool writeAscii(Scene& s, std::string& out, std::string* error) {
       } else if (!a->isPluginData()) {
         o << "\tsetAttr \"." << a->shortName << "\" -type \"string\" " << quote(p.text) << ";\n";
       } else if (p.data->px) {
-        std::ostringstream value;
+        // The plug-in writes straight into the file's text: a large value is held once.
+        o << "\tsetAttr \"." << a->shortName << "\" -type " << quote(p.data->type->name) << " ";
+        const std::string what = "the " + p.data->type->name + " value of '" + n->name + "." + a->longName + "'";
         MStatus st;
         {
           PluginManager::ActiveScope scope(s.session().plugins(), p.data->type->owner);
-          st = p.data->px->writeASCII(value);
+          st = p.data->px->writeASCII(o);
         }
-        if (!st) {
-          ok = false;
-          if (error && error->empty())
-            *error = "the " + p.data->type->name + " value of '" + n->name + "." + a->longName + "' could not be written";
-          continue;
-        }
-        o << "\tsetAttr \"." << a->shortName << "\" -type " << quote(p.data->type->name) << " " << value.str()
-          << ";\n";
+        if (sink.failed()) break;
+        if (!st) valueFailed(what + " could not be written");
+        else if (!o) valueFailed(what + " could not be written (the plug-in's stream failed)");
+        o.clear();
+        o << ";\n";
       }
     }
     std::vector<const AttributeDef*> plugs;
@@ -268,8 +319,11 @@ bool writeAscii(Scene& s, std::string& out, std::string* error) {
     << number(time.animEnd().as(u), timeValue) << ";\n";
   o << "currentTime " << number(time.current().as(u), timeValue) << ";\n";
   o << "// End of scene\n";
-  out = o.str();
-  return ok;
+  if (sink.failed() || !o) {
+    if (error) *error = "there was not enough memory to hold the scene's text";
+    return false;
+  }
+  return valuesOk;
 }
 
 namespace {
@@ -463,6 +517,22 @@ void chunk(Writer& file, const char tag[4], Writer& payload) {
   file.raw(payload.bytes());
 }
 
+// A chunk written in place (a plug-in's value goes straight into the file's bytes): its
+// length is filled in at the end. False when the payload is too long for its length field.
+std::size_t beginChunk(Writer& file, const char tag[4]) {
+  file.raw(std::string(tag, 4));
+  const std::size_t at = file.bytes().size();
+  file.u32(0);
+  return at;
+}
+
+bool endChunk(Writer& file, std::size_t lengthAt) {
+  const std::size_t length = file.bytes().size() - lengthAt - 4;
+  if (length > std::numeric_limits<std::uint32_t>::max()) return false;
+  for (int i = 0; i < 4; ++i) file.bytes()[lengthAt + i] = static_cast<char>((length >> (8 * i)) & 0xff);
+  return true;
+}
+
 enum AttrKindByte : std::uint8_t { kNumbers = 1, kString = 2, kData = 3 };
 enum FlagBits : std::uint8_t { kKeyable = 1, kLocked = 2, kChannelBox = 4 };
 
@@ -517,7 +587,13 @@ class Reader {
 
 bool writeBinary(Scene& s, std::string& out, std::string* error) {
   bool ok = true;
+  auto valueFailed = [&](const std::string& what) {
+    ok = false;
+    if (error && error->empty()) *error = what;
+  };
   Writer file;
+  file.bytes().swap(out);  // the caller's buffer, grown in place
+  file.bytes().clear();
   file.raw(std::string(kBinaryMagic, sizeof kBinaryMagic));
   file.u32(kBinaryVersion);
   file.u32(0);  // flags, none yet
@@ -581,21 +657,26 @@ bool writeBinary(Scene& s, std::string& out, std::string* error) {
         w.u8(kString);
         w.str(p.text);
       } else if (p.data->px) {
-        std::ostringstream value(std::ios::binary);
+        const std::size_t lengthAt = beginChunk(file, "ATTR");
+        file.raw(w.bytes());
+        file.u8(kData);
+        file.str(p.data->type->name);
+        const std::string what = "the " + p.data->type->name + " value of '" + n->name + "." + a->longName + "'";
+        StringSink sink(file.bytes());
+        std::ostream value(&sink);
         MStatus st;
         {
           PluginManager::ActiveScope scope(s.session().plugins(), p.data->type->owner);
           st = p.data->px->writeBinary(value);
         }
-        if (!st) {
-          ok = false;
-          if (error && error->empty())
-            *error = "the " + p.data->type->name + " value of '" + n->name + "." + a->longName + "' could not be written";
-          continue;
+        if (sink.failed()) {
+          if (error) *error = "there was not enough memory to hold the scene's bytes";
+          return false;
         }
-        w.u8(kData);
-        w.str(p.data->type->name);
-        w.raw(value.str());
+        if (!st) valueFailed(what + " could not be written");
+        else if (!value) valueFailed(what + " could not be written (the plug-in's stream failed)");
+        else if (!endChunk(file, lengthAt)) valueFailed(what + " is larger than a binary scene file can hold (4 GB)");
+        continue;
       } else {
         continue;
       }
@@ -723,13 +804,14 @@ void binaryAttr(Scene& s, FileReadContext& ctx, Reader& r, const std::string& wh
         return damaged("'" + plug + "' does not hold " + typeName + " data");
       DataPtr data = s.makeData(type);
       if (!data) return damaged("the " + typeName + " plug-in could not make a value for '" + plug + "'");
-      std::string bytes;
-      r.bytes(r.left(), bytes);
-      std::istringstream in(bytes, std::ios::binary);
+      const std::size_t length = r.left();
+      MemorySource source(r.here(), length);
+      r.skip(length);
+      std::istream in(&source);
       MStatus st;
       {
         PluginManager::ActiveScope scope(s.session().plugins(), type->owner);
-        st = data->px->readBinary(in, static_cast<unsigned int>(bytes.size()));
+        st = data->px->readBinary(in, static_cast<unsigned int>(length));
       }
       // What could be read of a damaged value stays.
       setData(node, *a, data);
@@ -846,35 +928,63 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
 
 namespace {
 
-// Reads a file into the scene with the reading state of `mode` set.
+// Reads a file into the scene with the reading state of `mode` set. Whatever happens while
+// it reads (an exception included), the reading state and undo recording are as before.
 struct ReadMode {
   bool opening = false, importing = false, referencing = false;
 };
 
 void readInto(Scene& s, Form form, const std::string& bytes, FileReadContext& ctx, ReadMode mode) {
-  Scene::FileState saved = s.fileState;
-  FileReadContext* outer = s.reading;
+  struct Restore {
+    Scene& s;
+    Scene::FileState state;
+    FileReadContext* outer;
+    bool recording;
+    ~Restore() {
+      s.session().undoQueue().setRecording(recording);
+      s.reading = outer;
+      s.fileState = state;
+    }
+  } restore{s, s.fileState, s.reading, s.session().undoQueue().recording()};
   s.fileState.reading = true;
   s.fileState.opening = s.fileState.opening || mode.opening;
   s.fileState.importing = s.fileState.importing || mode.importing;
   s.fileState.referencing = s.fileState.referencing || mode.referencing;
   s.reading = &ctx;
-  UndoQueue& undo = s.session().undoQueue();
-  const bool recording = undo.recording();
-  undo.setRecording(false);
-  if (form == Form::Binary)
-    readBinary(s, bytes, ctx);
-  else
-    readAscii(s, bytes, ctx);
-  undo.setRecording(recording);
-  s.reading = outer;
-  s.fileState = saved;
+  s.session().undoQueue().setRecording(false);
+  std::string failure;
+  try {
+    if (form == Form::Binary)
+      readBinary(s, bytes, ctx);
+    else
+      readAscii(s, bytes, ctx);
+  } catch (const std::bad_alloc&) {
+    failure = "there was not enough memory to read all of it; the rest is not read";
+  } catch (const std::length_error&) {
+    failure = "there was not enough memory to read all of it; the rest is not read";
+  } catch (const std::exception& e) {
+    failure = std::string("reading stopped: ") + e.what();
+  } catch (const mel::MelError& e) {
+    failure = "reading stopped: " + e.message;
+  }
+  if (!failure.empty()) {
+    s.session().messages().error("file: " + ctx.path + ": " + failure);
+    ctx.problem(failure);
+  }
 }
 
 std::vector<std::string>& referenceStack() {
   static std::vector<std::string> stack;
   return stack;
 }
+
+// The files being read, outermost first, for as long as one is read.
+struct ReadingFile {
+  explicit ReadingFile(const std::string& path) { referenceStack().push_back(path); }
+  ~ReadingFile() { referenceStack().pop_back(); }
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+};
 
 bool readReference(Scene& s, const std::string& path, FileReadContext& outer) {
   Messages& msg = s.session().messages();
@@ -901,9 +1011,10 @@ bool readReference(Scene& s, const std::string& path, FileReadContext& outer) {
   FileReadContext ctx;
   ctx.path = abs;
   ctx.referenceFile = abs;
-  stack.push_back(abs);
-  readInto(s, form, bytes, ctx, ReadMode{false, false, true});
-  stack.pop_back();
+  {
+    ReadingFile reading(abs);
+    readInto(s, form, bytes, ctx, ReadMode{false, false, true});
+  }
   if (std::find(s.references.begin(), s.references.end(), path) == s.references.end()) s.references.push_back(path);
   if (ctx.problems) outer.problem("the reference " + path + " was read with errors: " + ctx.firstProblem);
   return ctx.problems == 0;
@@ -986,6 +1097,7 @@ bool newScene(Scene& s, bool force) {
   s.session().time().reset();
   s.sceneName.clear();
   s.sceneType.clear();
+  s.damage = Scene::Damage();
   s.fileState.newing = false;
   s.markSaved();
   s.fire("timeChanged");
@@ -993,33 +1105,102 @@ bool newScene(Scene& s, bool force) {
   return true;
 }
 
-bool openScene(Scene& s, const std::string& path, const std::string& type, bool force) {
-  if (refuseWhileReading(s, "open a scene")) return false;
-  std::string bytes;
-  Form form = Form::None;
-  if (!load(s, path, type, bytes, form)) return false;
-  if (unsaved(s, force, "open " + path)) return false;
-  // The old scene goes away whole: its undo history names nodes that are gone.
-  s.setSelection({});
-  s.session().flushUndo();
-  s.resetToStartup();
-  s.session().time().reset();
-  s.sceneName = absolutePath(path);
-  s.sceneType = formName(form);
-  FileReadContext ctx;
-  ctx.path = s.sceneName;
-  referenceStack().push_back(ctx.path);
-  readInto(s, form, bytes, ctx, ReadMode{true, false, false});
-  referenceStack().pop_back();
-  // Reading selected node after node; the opened scene starts with nothing selected.
-  s.setSelection({});
-  s.markSaved();
-  s.fire("PostSceneRead");
-  s.fire("SceneOpened");
-  return finishRead(s, path, ctx, "opened");
+namespace {
+
+std::string problemSummary(const FileReadContext& ctx) {
+  return ctx.firstProblem + (ctx.problems > 1 ? " (and " + std::to_string(ctx.problems - 1) + " more)" : "");
 }
 
+// What the scene keeps about a file it was read from with errors.
+Scene::Damage damageOf(const std::string& path, const FileReadContext& ctx) {
+  Scene::Damage d;
+  if (ctx.problems == 0) return d;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    d.device = static_cast<unsigned long long>(st.st_dev);
+    d.inode = static_cast<unsigned long long>(st.st_ino);
+  }
+  d.path = path;
+  d.what = problemSummary(ctx);
+  return d;
+}
+
+}  // namespace
+
+namespace {
+
+bool isMemoryError(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+}
+
+std::string exceptionText(const std::exception& e) {
+  return isMemoryError(e) ? std::string("there was not enough memory") : std::string(e.what());
+}
+
+}  // namespace
+
+bool openScene(Scene& s, const std::string& path, const std::string& type, bool force) {
+  try {
+    if (refuseWhileReading(s, "open a scene")) return false;
+    std::string bytes;
+    Form form = Form::None;
+    if (!load(s, path, type, bytes, form)) return false;
+    if (unsaved(s, force, "open " + path)) return false;
+    // From here the scene is the file's, however far reading gets: a save must never put a
+    // half-read scene over the previous scene's file, and saving it over this file warns
+    // until the read has finished.
+    // Everything is made first and then put in place without allocating, so running out
+    // of memory leaves either the old name or the new one with its warning.
+    std::string name = absolutePath(path), formText = formName(form);
+    FileReadContext unfinished;
+    unfinished.problem("the open did not finish");
+    Scene::Damage damage = damageOf(name, unfinished);
+    FileReadContext ctx;
+    ctx.path = name;
+    s.sceneName.swap(name);
+    s.sceneType.swap(formText);
+    s.damage = std::move(damage);
+    // The old scene goes away whole: its undo history names nodes that are gone.
+    s.setSelection({});
+    s.session().flushUndo();
+    s.resetToStartup();
+    s.session().time().reset();
+    {
+      ReadingFile reading(ctx.path);
+      readInto(s, form, bytes, ctx, ReadMode{true, false, false});
+    }
+    bytes = std::string();  // the file's bytes are no longer needed while listeners run
+    s.damage = damageOf(s.sceneName, ctx);
+    // Reading selected node after node; the opened scene starts with nothing selected.
+    s.setSelection({});
+    s.markSaved();
+    s.fire("PostSceneRead");
+    s.fire("SceneOpened");
+    return finishRead(s, path, ctx, "opened");
+  } catch (const std::exception& e) {
+    s.session().messages().error(prefix(s) + "file: could not open " + path + ": " + exceptionText(e));
+    return false;
+  }
+}
+
+namespace {
+bool addScene(Scene& s, const std::string& path, const std::string& type, bool asReference);
+}  // namespace
+
 bool importScene(Scene& s, const std::string& path, const std::string& type, bool asReference) {
+  try {
+    return addScene(s, path, type, asReference);
+  } catch (const std::exception& e) {
+    s.touch();  // some of it may have been added
+    s.session().messages().error(prefix(s) + "file: could not " + (asReference ? "reference " : "import ") + path +
+                                 ": " + exceptionText(e));
+    return false;
+  }
+}
+
+namespace {
+
+bool addScene(Scene& s, const std::string& path, const std::string& type, bool asReference) {
   // A reference line of a file being read reads within that file's read.
   if (asReference && s.reading) return readReference(s, path, *s.reading);
   if (!asReference && refuseWhileReading(s, "import")) return false;
@@ -1033,19 +1214,23 @@ bool importScene(Scene& s, const std::string& path, const std::string& type, boo
   if (asReference) {
     FileReadContext outer;
     outer.path = s.sceneName.empty() ? std::string("the scene") : s.sceneName;
-    referenceStack().push_back(outer.path);
-    ok = readReference(s, path, outer);
-    referenceStack().pop_back();
+    {
+      ReadingFile reading(outer.path);
+      ok = readReference(s, path, outer);
+    }
     ctx.problems = outer.problems;
     ctx.firstProblem = outer.firstProblem;
   } else {
     readInto(s, form, bytes, ctx, ReadMode{false, true, false});
   }
+  bytes = std::string();
   s.setSelection(selection);
   s.touch();
   s.fire("PostSceneRead");
   return finishRead(s, path, ctx, asReference ? "referenced" : "imported") && ok;
 }
+
+}  // namespace
 
 void renameScene(Scene& s, const std::string& path) {
   s.sceneName = absolutePath(path);
@@ -1061,77 +1246,291 @@ std::string saveType(Scene& s, const std::string& explicitType) {
   return "mayaAscii";
 }
 
-bool saveScene(Scene& s, const std::string& type, bool) {
-  Messages& msg = s.session().messages();
-  if (refuseWhileReading(s, "save")) return false;
-  if (s.sceneName.empty()) {
-    msg.error(prefix(s) + "file: the scene has no name yet; give it one with file -rename");
+namespace {
+
+std::string dirOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save writes: the end of a chain of symbolic links (a relative link is
+// relative to its own folder), so the link stays a link and its target gets the scene.
+bool resolveLinks(const std::string& path, std::string& target, std::string& error) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        error = lastError();
+        return false;
+      }
+      target = p;  // a new file, or the missing target of a link: made there
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target = p;
+      return true;
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.c_str(), &link[0], link.size());
+    if (n < 0) {
+      error = lastError();
+      return false;
+    }
+    if (static_cast<std::size_t>(n) >= link.size()) {
+      error = "the symbolic link's target is too long";
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    p = link[0] == '/' ? link : dirOf(p) + "/" + link;
+  }
+  error = "too many levels of symbolic links";
+  return false;
+}
+
+// What a save may replace: a regular file we may write, or nothing yet.
+bool checkTarget(const std::string& target, bool& exists, struct stat& st, std::string& error) {
+  exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists) {
+    if (errno == ENOENT) return true;
+    error = lastError();
     return false;
   }
-  const std::string chosen = saveType(s, type);
-  const Form form = formFromName(chosen);
-  if (form == Form::None) {
-    msg.error(prefix(s) + "file: unknown file type \"" + chosen + "\"");
+  if (!S_ISREG(st.st_mode)) {
+    const std::string kind = nonRegularKind(st.st_mode);
+    error = (kind == "not a regular file" ? std::string("it is not a regular file")
+                                          : "it is " + kind + ", not a regular file");
     return false;
   }
-  std::string bytes, valueError, error;
-  s.fileState.writing = true;
-  const bool complete = form == Form::Binary ? writeBinary(s, bytes, &valueError) : writeAscii(s, bytes, &valueError);
-  s.fileState.writing = false;
-  if (!complete) msg.error(prefix(s) + "file: " + s.sceneName + ": " + valueError + "; it is missing from the saved file");
-  if (!writeFileAtomically(s.sceneName, bytes, &error)) {
-    msg.error(prefix(s) + "file: could not save " + s.sceneName + ": " + error);
+  // Even where the folder would let a rename replace it (or for the superuser), a file
+  // nobody may write stays as it is.
+  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+    error = "the file is read-only";
     return false;
   }
-  s.sceneType = chosen;
-  s.markSaved();
-  s.fire("SceneSaved");
   return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string tmpl = path + ".saving-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
+// Signals that would end the process in the middle of a save (a file size limit, an
+// interrupt or a termination request) are caught while it runs: the save stops, the
+// temporary file goes, and then the signal takes its course (except the size limit,
+// which is reported as the save's error).
+std::atomic<int> g_saveSignal{0};
+
+extern "C" void noteSaveSignal(int sig) { g_saveSignal.store(sig); }
+
+class SaveSignals {
+ public:
+  SaveSignals() {
+    g_saveSignal.store(0);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = noteSaveSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a blocked write returns so the save can stop
+    for (std::size_t i = 0; i < kCount; ++i) installed_[i] = ::sigaction(kSignals[i], &sa, &old_[i]) == 0;
+  }
+  ~SaveSignals() {
+    for (std::size_t i = 0; i < kCount; ++i)
+      if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
+    const int sig = g_saveSignal.exchange(0);
+    if (sig != 0 && sig != SIGXFSZ) ::raise(sig);
+  }
+  SaveSignals(const SaveSignals&) = delete;
+  SaveSignals& operator=(const SaveSignals&) = delete;
+  static int caught() { return g_saveSignal.load(); }
+
+ private:
+  static constexpr std::size_t kCount = 5;
+  static constexpr int kSignals[kCount] = {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction old_[kCount];
+  bool installed_[kCount] = {};
+};
+constexpr int SaveSignals::kSignals[SaveSignals::kCount];
+
+std::string signalError(int sig) {
+  if (sig == SIGXFSZ) return "the file size limit was reached";
+  return std::string("the save was interrupted (") + ::strsignal(sig) + ")";
+}
+
+bool syncFolder(const std::string& dir, std::string& error) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = lastError();
+    error = "the folder could not be synced: " + lastError();
     return false;
   }
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  if (!ok) error = "the folder could not be synced: " + lastError();
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+  std::string why;
+  auto fail = [&](const std::string& e) {
+    if (error) *error = e;
+    return false;
+  };
+  std::string target;
+  if (!resolveLinks(path, target, why)) return fail(why);
+  bool exists = false;
+  struct stat st;
+  if (!checkTarget(target, exists, st, why)) return fail(why);
+
+  const std::string folder = dirOf(target);
+  SaveSignals signals;
+  std::string tmp = target + ".saving-XXXXXX";
+  const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
+  if (fd < 0) return fail(lastError());
+  bool ok = true;
+  auto stop = [&](const std::string& e) {
+    if (ok) why = e;
+    ok = false;
+  };
   const char* p = bytes.data();
   std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+  // In pieces, so a signal stops a long write soon.
+  const std::size_t kPiece = std::size_t(4) << 20;
+  while (ok && left > 0) {
+    if (SaveSignals::caught()) {
+      stop(signalError(SaveSignals::caught()));
+      break;
+    }
+    const ssize_t n = ::write(fd, p, left < kPiece ? left : kPiece);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      stop(SaveSignals::caught() ? signalError(SaveSignals::caught()) : lastError());
+      break;
+    }
+    if (n == 0) {
+      stop("nothing more could be written");
       break;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (!ok && error) *error = lastError();
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    if (error) *error = lastError();
-  }
-  // A new file gets the usual permissions rather than mkstemp's private ones.
   if (ok) {
-    struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
-    if (::stat(path.c_str(), &st) != 0) {
-      mode_t mask = ::umask(0);
+    // The new file takes the old one's owner, group and permissions where we may give
+    // them; a new file gets the usual permissions rather than mkstemp's private ones.
+    mode_t mode;
+    if (exists) {
+      if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+          // Not allowed: the file becomes ours, as any rewrite by us would.
+        }
+      }
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
       ::umask(mask);
-      mode &= ~mask;
+      mode = 0666 & ~mask;
     }
-    ::chmod(tmpl.c_str(), mode);
+    if (::fchmod(fd, mode) != 0) stop(lastError());
   }
-  if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    ok = false;
-    if (error) *error = lastError();
+  if (ok && ::fsync(fd) != 0) stop(lastError());
+  if (::close(fd) != 0) stop(lastError());
+  if (ok && SaveSignals::caught()) stop(signalError(SaveSignals::caught()));
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) stop(lastError());
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return fail(why);
   }
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok;
+  if (!syncFolder(folder, why)) return fail(why + "; the file was replaced but may not be on disk yet");
+  return true;
+}
+
+namespace {
+
+// Saving over the file the scene was read from with errors loses what could not be read:
+// a shown interface asks first, elsewhere the host warns.
+bool confirmLosingDamage(Scene& s, const std::string& target, bool force, bool& overDamaged) {
+  overDamaged = false;
+  if (!s.damage.any()) return true;
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_dev) != s.damage.device ||
+      static_cast<unsigned long long>(st.st_ino) != s.damage.inode)
+    return true;
+  overDamaged = true;
+  const std::string what = target + " was opened with errors (" + s.damage.what +
+                           "); saving over it loses what could not be read";
+  Session& session = s.session();
+  if (!force && session.askUser) {
+    if (!session.askUser("Save over a file that was opened with errors?",
+                         what + ".\n\nSave over it anyway?")) {
+      session.messages().error(prefix(s) + "file: the save was cancelled; " + target + " is unchanged");
+      return false;
+    }
+    return true;
+  }
+  session.messages().warning(prefix(s) + "file: " + what);
+  return true;
+}
+
+bool saveSceneAs(Scene& s, const std::string& chosen, Form form, bool force) {
+  Messages& msg = s.session().messages();
+  const std::string name = s.sceneName;
+  std::string target, error;
+  bool exists = false;
+  struct stat st;
+  auto refused = [&](const std::string& why) {
+    msg.error(prefix(s) + "file: could not save " + name + ": " + why + "; " +
+              (exists ? name + " is unchanged" : std::string("nothing was written")));
+    return false;
+  };
+  if (!resolveLinks(name, target, error) || !checkTarget(target, exists, st, error)) return refused(error);
+  bool overDamaged = false;
+  if (!confirmLosingDamage(s, target, force, overDamaged)) return false;
+  std::string bytes;
+  bool complete;
+  {
+    struct Writing {
+      Scene& s;
+      Writing(Scene& scene) : s(scene) { s.fileState.writing = true; }
+      ~Writing() { s.fileState.writing = false; }
+    } writing(s);
+    complete = form == Form::Binary ? writeBinary(s, bytes, &error) : writeAscii(s, bytes, &error);
+  }
+  if (!complete) return refused(error);
+  std::string type = chosen;
+  if (!writeFileAtomically(name, bytes, &error)) return refused(error);
+  // Saved: nothing from here on may turn that into a failure.
+  bytes = std::string();
+  s.sceneType.swap(type);
+  if (overDamaged) s.damage = Scene::Damage();  // what it lost is gone now
+  s.markSaved();
+  try {
+    s.fire("SceneSaved");
+  } catch (const std::exception& e) {
+    msg.error(prefix(s) + "file: " + name + " was saved, but a listener of its save failed: " + e.what());
+  }
+  return true;
+}
+
+}  // namespace
+
+bool saveScene(Scene& s, const std::string& type, bool force) {
+  Messages& msg = s.session().messages();
+  try {
+    if (refuseWhileReading(s, "save")) return false;
+    if (s.sceneName.empty()) {
+      msg.error(prefix(s) + "file: the scene has no name yet; give it one with file -rename");
+      return false;
+    }
+    const std::string chosen = saveType(s, type);
+    const Form form = formFromName(chosen);
+    if (form == Form::None) {
+      msg.error(prefix(s) + "file: unknown file type \"" + chosen + "\"");
+      return false;
+    }
+    return saveSceneAs(s, chosen, form, force);
+  } catch (const std::exception& e) {
+    msg.error(prefix(s) + "file: could not save " + s.sceneName + ": " + exceptionText(e) +
+              "; the file on disk is unchanged");
+    return false;
+  }
 }
 
 }  // namespace mqhost::scene::files

@@ -310,12 +310,22 @@ void Scene::makeStartupNodes() {
 }
 
 void Scene::resetToStartup() {
-  std::vector<NodePtr> all = nodes_;
-  for (const NodePtr& n : all)
-    if (n->inScene && (!n->isDag() || n->parent == world_.get())) remove(n);
-  selection_.clear();
+  auto removeAll = [this] {
+    std::vector<NodePtr> all = nodes_;
+    for (const NodePtr& n : all)
+      if (n->inScene && (!n->isDag() || n->parent == world_.get())) remove(n);
+    selection_.clear();
+  };
+  removeAll();
   references.clear();
-  makeStartupNodes();
+  try {
+    makeStartupNodes();
+  } catch (...) {
+    // Out of memory part way: no half-made start-up cameras that the next reset or a
+    // file's shared nodes would take for the real ones.
+    removeAll();
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -447,17 +457,31 @@ bool Scene::insert(const NodePtr& node, Node* parent, int index, std::string* er
     if (error) *error = "Only DAG nodes have parents: " + node->name;
     return false;
   }
-  // The node and any descendants it brings back (an undone delete) enter together.
-  std::vector<NodePtr> entering{node};
-  for (std::size_t i = 0; i < entering.size(); ++i)
-    for (const NodePtr& c : entering[i]->children) entering.push_back(c);
-  for (const NodePtr& n : entering) {
-    n->name = uniqueName(n->name.empty() ? defaultName(n->type) : n->name, nullptr);
-    n->inScene = true;
-    indexName(*n);
-    auto pos = std::lower_bound(nodes_.begin(), nodes_.end(), n,
-                                [](const NodePtr& a, const NodePtr& b) { return a->serial < b->serial; });
-    nodes_.insert(pos, n);
+  // The node and any descendants it brings back (an undone delete) enter together. Memory
+  // running out part way takes back what entered: no node half in the scene.
+  std::vector<NodePtr> entering;
+  std::size_t entered = 0;
+  try {
+    entering.push_back(node);
+    for (std::size_t i = 0; i < entering.size(); ++i)
+      for (const NodePtr& c : entering[i]->children) entering.push_back(c);
+    for (const NodePtr& n : entering) {
+      n->name = uniqueName(n->name.empty() ? defaultName(n->type) : n->name, nullptr);
+      auto pos = std::lower_bound(nodes_.begin(), nodes_.end(), n,
+                                  [](const NodePtr& a, const NodePtr& b) { return a->serial < b->serial; });
+      nodes_.insert(pos, n);
+      n->inScene = true;
+      ++entered;
+      indexName(*n);
+    }
+  } catch (...) {
+    for (std::size_t i = 0; i < entered; ++i) {
+      entering[i]->inScene = false;
+      unindexName(*entering[i]);
+      nodes_.erase(std::remove(nodes_.begin(), nodes_.end(), entering[i]), nodes_.end());
+    }
+    unlinkFromParent(*node);
+    throw;
   }
   touch();
   return true;

@@ -107,6 +107,15 @@ class Scene {
 
   std::string sceneName;  // "" while untitled
   std::string sceneType;  // "mayaAscii" or "mayaBinary"; "" until chosen
+  // When the open scene was read with errors: the file it came from (device and inode, so
+  // a link or another spelling of its name is the same file) and what could not be read,
+  // which saving over that file would lose.
+  struct Damage {
+    unsigned long long device = 0, inode = 0;
+    std::string path, what;
+    bool any() const { return !what.empty(); }
+  };
+  Damage damage;
   std::vector<std::string> references;  // files referenced into the scene, in order
 
   // Every change made to the scene counts; the scene is modified when the count differs

@@ -74,7 +74,7 @@ class ScriptHost : public CommandHost {
   void displayWarning(const std::string& text) override { messages.push_back("W: " + text); }
   void displayError(const std::string& text) override { messages.push_back("E: " + text); }
   bool quitRequested() const override { return quit; }
-  bool readScript(const std::string& p, std::string& text) override {
+  bool readScript(const std::string& p, std::string& text, std::string&) override {
     std::ifstream f(p, std::ios::binary);
     if (!f || fs::is_directory(p)) return false;
     std::ostringstream ss;

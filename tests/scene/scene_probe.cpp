@@ -3,7 +3,8 @@
 //
 //   probeLocator (locator, id 0x7f101): "probeData"/"pd" typed probeBlob,
 //                                       "weight"/"wt" float in [0, 1], default 0.5
-//   probeBlob    (data, id 0x7f102):    a text and raw bytes
+//   probeBlob    (data, id 0x7f102):    a text and raw bytes; the text "unwritable" makes
+//                                       both writers fail, as a value that cannot be saved
 //   probeLog                            the log as string[]; -clear empties it
 //   probeSetBlob NODE TEXT HEXBYTES      sets the node's probeData through MPlug
 #include <cstring>
@@ -104,6 +105,10 @@ class ProbeBlob : public MPxData {
     return MS::kSuccess;
   }
   MStatus writeASCII(std::ostream& out) override {
+    if (text == "unwritable") {
+      out << "0 \"half";  // what a writer leaves behind when it fails part way
+      return MS::kFailure;
+    }
     out << 1 << " " << melQuote(text) << "\n\t\t\"" << toHex(bytes) << "\"";
     return MS::kSuccess;
   }
@@ -122,6 +127,7 @@ class ProbeBlob : public MPxData {
   }
   MStatus writeBinary(std::ostream& out) override {
     out.put(1);
+    if (text == "unwritable") return MS::kFailure;
     unsigned int n = static_cast<unsigned int>(text.size());
     out.write(reinterpret_cast<const char*>(&n), 4);
     out << text << bytes;
