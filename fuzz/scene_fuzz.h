@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -37,21 +36,18 @@ class SceneHarness {
   }
 
   // Reads the bytes as a scene file. Whatever was read must then survive the host's own
-  // round trip: saved, opened and saved again, the two saves are the same bytes.
+  // round trip: saved, opened and saved again, the two saves are the same bytes. All in
+  // memory: the file system adds nothing here but time.
   void run(const std::string& bytes, const char* ext) {
     mqhost::scene::Scene& s = session_->scene();
     namespace files = mqhost::scene::files;
     const std::string in = dir_ + "/in." + ext, a = dir_ + "/a." + ext;
-    write(in, bytes);
-    files::openScene(s, in, std::string(), true);
+    files::openSceneBytes(s, in, bytes);
     const bool binary = std::string(ext) == "mb";
     std::string first, second, error;
-    if (binary)
-      files::writeBinary(s, first, &error);
-    else
-      files::writeAscii(s, first, &error);
-    write(a, first);
-    if (!files::openScene(s, a, std::string(), true)) {
+    const bool saved = binary ? files::writeBinary(s, first, &error) : files::writeAscii(s, first, &error);
+    if (!saved) return;  // a probe value made unwritable on purpose; nothing to compare
+    if (!files::openSceneBytes(s, a, first)) {
       std::fprintf(stderr, "a scene the host saved does not open again\n");
       std::abort();
     }
@@ -67,10 +63,6 @@ class SceneHarness {
   }
 
  private:
-  static void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
   Discard sink_;
   std::string dir_;
   std::unique_ptr<mqhost::Session> session_;

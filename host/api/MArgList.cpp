@@ -137,4 +137,5 @@ MArgList ArgAccess::make(std::vector<mel::Value> items) {
   return a;
 }
 const std::vector<mel::Value>& ArgAccess::items(const MArgList& a) { return a.d->items; }
+std::vector<mel::Value>& ArgAccess::ownItems(const MArgList& a) { return a.d->items; }
 }  // namespace mqhost

@@ -62,6 +62,9 @@ namespace mqhost {
 struct ArgAccess {
   static MArgList make(std::vector<mel::Value> items);
   static const std::vector<mel::Value>& items(const MArgList& a);
+  // For the host's own commands, which may move large values out of the list they were
+  // given (it is theirs alone).
+  static std::vector<mel::Value>& ownItems(const MArgList& a);
 };
 
 struct ResultAccess {

@@ -372,11 +372,15 @@ bool refusedWhileReading(const std::string& name) {
 
 mel::Value Session::runCommand(mel::Interpreter& interp, const std::string& name,
                                const std::vector<mel::Value>& args) {
+  return runCommandWith(interp, name, std::vector<mel::Value>(args));
+}
+
+mel::Value Session::runCommandWith(mel::Interpreter& interp, const std::string& name, std::vector<mel::Value>&& args) {
   const CommandEntry* e = commands_.find(name);
   if (!e) interp.raise("Cannot find procedure \"" + name + "\".");
   if (scene_ && scene_->reading && refusedWhileReading(name))
     interp.raise(name + ": cannot run while a scene file is being read");
-  if (!e->isBuiltin()) return runPluginCommand(interp, *e, args);
+  if (!e->isBuiltin()) return runPluginCommand(interp, *e, std::move(args));
   if (e->parsesOwnArguments) {
     const MArgDatabase none;
     BuiltinCall call{*this, interp, args, none, e->name};
@@ -392,7 +396,7 @@ mel::Value Session::runCommand(mel::Interpreter& interp, const std::string& name
 }
 
 mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntry& e,
-                                     const std::vector<mel::Value>& args) {
+                                     std::vector<mel::Value> args) {
   const std::string name = e.name;
   PluginRecord* owner = e.owner;
   MSyntax syntax = e.syntax;
@@ -405,22 +409,23 @@ mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntr
   std::unique_ptr<MPxCommand> cmd(static_cast<MPxCommand*>(made));
 
   // The command line, for the plug-in's commandString and the undo queue. The host's own
-  // commands never ask for theirs, so it is made only when it goes on the queue: a scene
-  // file's setAttr line can hold a value of many megabytes.
+  // commands never ask for theirs, so it is made only when it may go on the queue: a scene
+  // file's setAttr line (read with undo off) can hold a value of many megabytes.
   auto commandText = [&] {
     std::string text = name;
     for (const mel::Value& a : args) text += " " + argumentText(a);
     return text;
   };
-  std::string text = owner ? commandText() : std::string();
+  std::string text = owner || recordingAllowed() ? commandText() : name;
   CommandAccess::prepare(*cmd, syntax, owner ? text : name);
+  const MArgList argList = ArgAccess::make(std::move(args));
 
   results_.emplace_back();
   const unsigned long errorsBefore = messages_.errorCount();
   MStatus st;
   {
     PluginManager::ActiveScope scope(*plugins_, owner);
-    st = cmd->doIt(ArgAccess::make(args));
+    st = cmd->doIt(argList);
   }
   mel::Value result = std::move(results_.back());
   results_.pop_back();
@@ -429,10 +434,7 @@ mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntr
     if (messages_.errorCount() == errorsBefore) interp.raise(message);
     throw mel::MelError{message, true};
   }
-  if (cmd->isUndoable() && recordingAllowed()) {
-    if (!owner) text = commandText();
-    undo_.push(UndoQueue::Entry{std::move(cmd), std::move(text), owner});
-  }
+  if (cmd->isUndoable() && recordingAllowed()) undo_.push(UndoQueue::Entry{std::move(cmd), std::move(text), owner});
   return result;
 }
 

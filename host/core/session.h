@@ -117,6 +117,7 @@ class Session : public mel::CommandHost {
   bool hasCommand(const std::string& name) const override;
   mel::Value runCommand(mel::Interpreter& interp, const std::string& name,
                         const std::vector<mel::Value>& args) override;
+  mel::Value runCommandWith(mel::Interpreter& interp, const std::string& name, std::vector<mel::Value>&& args) override;
   void print(const std::string& text) override { messages_.print(text); }
   void displayWarning(const std::string& text) override { messages_.warning(text); }
   void displayError(const std::string& text) override { messages_.error(text); }
@@ -125,7 +126,7 @@ class Session : public mel::CommandHost {
 
  private:
   friend struct SessionAccess;
-  mel::Value runPluginCommand(mel::Interpreter& interp, const CommandEntry& e, const std::vector<mel::Value>& args);
+  mel::Value runPluginCommand(mel::Interpreter& interp, const CommandEntry& e, std::vector<mel::Value> args);
   bool recordingAllowed() const;
   void afterTopLevel();
   void registerBuiltins();

@@ -925,6 +925,37 @@ Interpreter::Result Interpreter::sourceFile(const std::string& path) {
   return r;
 }
 
+Interpreter::Result Interpreter::runCommandAt(const std::string& command, std::vector<Value> args,
+                                              const std::string& name, int line) {
+  Counter entry(d->entryDepth);
+  if (d->entryDepth == 1) d->guard.base = MQ_MEL_STACK_HERE();
+  Result r;
+  try {
+    auto unit = std::make_shared<Unit>();
+    unit->file = name;
+    Frame f;
+    f.unit = unit;
+    f.line = line;
+    FramePush push(d->frames, f);
+    try {
+      if (d->host.quitRequested()) throw QuitUnwind{};
+      r.value = d->host.runCommandWith(*this, command, std::move(args));
+    } catch (MelError& e) {
+      if (!e.reported) d->display(e.message);
+      r.ok = false;
+      r.error = e.message;
+    } catch (const std::exception& e) {
+      r = d->failedRun(e);  // shown at the line's place
+    }
+  } catch (const QuitUnwind&) {
+    r.ok = false;
+  } catch (const std::exception& e) {
+    r = d->failedRun(e);
+  }
+  if (d->entryDepth == 1) d->guard.base = 0;
+  return r;
+}
+
 void Interpreter::raise(const std::string& message) { d->raise(message); }
 
 void Interpreter::warn(const std::string& message) {

@@ -39,6 +39,10 @@ class CommandHost {
   // Reports failure by Interpreter::raise / throwing MelError.
   virtual Value runCommand(Interpreter& interp, const std::string& name,
                            const std::vector<Value>& args) = 0;
+  // The same with arguments the command may keep (no copy of a large argument list).
+  virtual Value runCommandWith(Interpreter& interp, const std::string& name, std::vector<Value>&& args) {
+    return runCommand(interp, name, args);
+  }
   // MEL print: text exactly as given.
   virtual void print(const std::string& text) = 0;
   // Host messages; text already carries its location prefix where one applies.
@@ -73,6 +77,10 @@ class Interpreter {
   Result run(const std::string& text, const std::string& name = std::string());
   // Reads and runs a file (the `source` command).
   Result sourceFile(const std::string& path);
+  // Runs one command with its arguments already made, as a line `line` of file `name`
+  // calling it would (errors carry that place): a scene file's plain lines, which need no
+  // parse tree however many values they hold.
+  Result runCommandAt(const std::string& command, std::vector<Value> args, const std::string& name, int line);
 
   // For commands: raise a MEL error at the current location. Displays
   // "// Error: <location>message" unless inside catchQuiet, then throws MelError.

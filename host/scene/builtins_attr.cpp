@@ -146,7 +146,8 @@ class SetAttrCommand : public MPxCommand {
 MStatus SetAttrCommand::doIt(const MArgList& argList) {
   Session& session = Session::current();
   Scene& s = session.scene();
-  const std::vector<Value>& args = ArgAccess::items(argList);
+  // The value's arguments are moved on to the data's reader: a file's value can be huge.
+  std::vector<Value>& args = ArgAccess::ownItems(argList);
   std::string typeName, plugSpec;
   bool haveType = false;
   int keyable = -1, locked = -1, channelBox = -1;
@@ -155,8 +156,14 @@ MStatus SetAttrCommand::doIt(const MArgList& argList) {
     const Value& a = args[i];
     // Once the attribute and its type are known, the rest is the value as written.
     if (haveType && !plugSpec.empty()) {
-      values.push_back(a);
-      continue;
+      // In place where it can: the list becomes the value, without a second list beside it.
+      if (values.empty()) {
+        values = std::move(args);
+        values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        for (; i < args.size(); ++i) values.push_back(std::move(args[i]));
+      }
+      break;
     }
     if (looksLikeFlag(a)) {
       const std::string f = a.asString();
@@ -221,7 +228,7 @@ MStatus SetAttrCommand::doIt(const MArgList& argList) {
       MStatus st;
       {
         PluginManager::ActiveScope scope(session.plugins(), type->owner);
-        st = data->px->readASCII(ArgAccess::make(values), last);
+        st = data->px->readASCII(ArgAccess::make(std::move(values)), last);
       }
       if (!st) {
         // A file keeps what could be read of a damaged value; a typed command changes nothing.

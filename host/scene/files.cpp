@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "api/api_internal.h"
 #include "core/regular_file.h"
 #include "core/session.h"
+#include "mel/lexer.h"
 #include "scene/plugs.h"
 
 namespace mqhost::scene::files {
@@ -440,6 +442,46 @@ bool isSceneCommand(const std::string& w) {
   return false;
 }
 
+// A plain statement's command and arguments, made as the MEL parser makes a command-syntax
+// line's (a bare number is an int or a float, any other word a string, a quoted string its
+// text), straight from the file's text. False for anything else, which then goes through
+// the interpreter (and its messages).
+bool plainCommand(const std::string& text, const Statement& st, std::string& name, std::vector<mel::Value>& args) {
+  try {
+    // At most one argument per run of non-blanks: the list is made once, at its size.
+    std::size_t words = 0;
+    for (std::size_t i = st.begin; i < st.end; ++i)
+      if (!std::isspace(static_cast<unsigned char>(text[i])) && (i == st.begin || std::isspace(static_cast<unsigned char>(text[i - 1]))))
+        ++words;
+    args.reserve(words);
+    mel::Lexer lex(text);
+    lex.seek(st.begin, st.line);
+    name = lex.readBareWord();
+    for (;;) {
+      const char c = lex.peekWordStart();
+      // The statement's own ';', exactly where the splitter found it; a quote the two
+      // read differently goes to the interpreter, which says what is wrong.
+      if (lex.pos() >= st.end) return lex.pos() == st.end && c == ';';
+      if (c == '"') {
+        mel::Token t = lex.next();
+        if (t.kind != mel::Tok::String || lex.pos() > st.end) return false;
+        args.emplace_back(std::move(t.text));
+        continue;
+      }
+      if (c == ')' || c == '}' || c == '`' || c == ';' || c == '\0') return false;
+      std::string word = lex.readBareWord();
+      if (word.empty()) return false;  // nothing the interpreter would take as a word either
+      mel::Token num;
+      if (mel::Lexer::numberWord(word, num))
+        args.emplace_back(num.kind == mel::Tok::Int ? mel::Value(static_cast<int>(num.ival)) : mel::Value(num.fval));
+      else
+        args.emplace_back(std::move(word));
+    }
+  } catch (const mel::ParseError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
@@ -464,6 +506,15 @@ void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
     if (!isSceneCommand(word)) {
       session.messages().warning(where + "Unknown command \"" + word + "\"; the line is skipped");
       continue;
+    }
+    {
+      std::string name;
+      std::vector<mel::Value> args;
+      if (plainCommand(text, st, name, args)) {
+        mel::Interpreter::Result r = session.mel().runCommandAt(name, std::move(args), ctx.path, st.line);
+        if (!r.ok && !r.error.empty()) ctx.problem("line " + std::to_string(st.line) + ": " + r.error);
+        continue;
+      }
     }
     std::string stmt;
     const std::size_t pad = static_cast<std::size_t>(st.line - 1);
@@ -1139,6 +1190,10 @@ std::string exceptionText(const std::exception& e) {
 
 }  // namespace
 
+namespace {
+bool openRead(Scene& s, const std::string& path, std::string& bytes, Form form);
+}  // namespace
+
 bool openScene(Scene& s, const std::string& path, const std::string& type, bool force) {
   try {
     if (refuseWhileReading(s, "open a scene")) return false;
@@ -1146,6 +1201,30 @@ bool openScene(Scene& s, const std::string& path, const std::string& type, bool 
     Form form = Form::None;
     if (!load(s, path, type, bytes, form)) return false;
     if (unsaved(s, force, "open " + path)) return false;
+    return openRead(s, path, bytes, form);
+  } catch (const std::exception& e) {
+    s.session().messages().error(prefix(s) + "file: could not open " + path + ": " + exceptionText(e));
+    return false;
+  }
+}
+
+bool openSceneBytes(Scene& s, const std::string& path, const std::string& bytes) {
+  try {
+    if (refuseWhileReading(s, "open a scene")) return false;
+    const Form form = detect(bytes);
+    if (form == Form::None) return false;
+    std::string copy = bytes;
+    return openRead(s, path, copy, form);
+  } catch (const std::exception& e) {
+    s.session().messages().error(prefix(s) + "file: could not open " + path + ": " + exceptionText(e));
+    return false;
+  }
+}
+
+namespace {
+
+bool openRead(Scene& s, const std::string& path, std::string& bytes, Form form) {
+  {
     // From here the scene is the file's, however far reading gets: a save must never put a
     // half-read scene over the previous scene's file, and saving it over this file warns
     // until the read has finished.
@@ -1177,11 +1256,10 @@ bool openScene(Scene& s, const std::string& path, const std::string& type, bool 
     s.fire("PostSceneRead");
     s.fire("SceneOpened");
     return finishRead(s, path, ctx, "opened");
-  } catch (const std::exception& e) {
-    s.session().messages().error(prefix(s) + "file: could not open " + path + ": " + exceptionText(e));
-    return false;
   }
 }
+
+}  // namespace
 
 namespace {
 bool addScene(Scene& s, const std::string& path, const std::string& type, bool asReference);

@@ -29,6 +29,10 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx);
 // The operations. Each reports what went wrong (naming the file) and returns false.
 bool newScene(Scene& s, bool force);
 bool openScene(Scene& s, const std::string& path, const std::string& type, bool force);
+// As openScene with -force, for bytes already in memory (tools and fuzzers): the scene is
+// named path, which need not exist. False when the bytes are no scene file or were read
+// with errors.
+bool openSceneBytes(Scene& s, const std::string& path, const std::string& bytes);
 // Adds a file's nodes to the scene; a reference marks them and is saved as a reference.
 bool importScene(Scene& s, const std::string& path, const std::string& type, bool asReference);
 // Saves to the scene's name, in the form asked for (or chosen by the name's extension).

@@ -265,7 +265,7 @@ TEST_F(Reliability, SavingOverAFileThatOpenedWithErrorsWarnsOrAsks) {
   EXPECT_TRUE(contains(asked[0], path("damaged.ma") + " was opened with errors (the file ends inside the statement"));
   EXPECT_TRUE(anyContains(errors(), "the save was cancelled; " + path("damaged.ma") + " is unchanged"));
   EXPECT_EQ(readFile(path("damaged.ma")), damaged);
-  // -force does not ask; saving elsewhere loses nothing, so it does not ask either.
+  // Saving elsewhere loses nothing, so it does not ask.
   ok("file -rename " + quoted("elsewhere.ma") + "; file -save; file -rename " + quoted("damaged.ma"));
   EXPECT_EQ(asked.size(), 1u);
 
@@ -280,6 +280,17 @@ TEST_F(Reliability, SavingOverAFileThatOpenedWithErrorsWarnsOrAsks) {
   sink.clear();
   ok("setAttr keep.tx 3; file -save");
   EXPECT_TRUE(warnings().empty()) << sink.transcript();
+
+  // -force saves over a damaged file without asking.
+  writeFile(path("damaged.ma"), damaged);
+  EXPECT_FALSE(run("file -f -open " + quoted("damaged.ma")).status);
+  session->askUser = [&](const std::string&, const std::string& question) {
+    asked.push_back(question);
+    return false;
+  };
+  ASSERT_TRUE(run("file -save -force").status) << sink.transcript();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_NE(readFile(path("damaged.ma")), damaged);
 }
 
 // ---------------------------------------------------------------------------------------
