@@ -217,6 +217,7 @@ bool ReadSequenceImage(const QString& path, QImage& canvas, QString& error) {
   } else if (jpegComplete(data)) {
     buffer.seek(0);
     QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);  // a camera's orientation tag, as every image viewer honours it
     decoded = reader.read(&image);
   }
   if (!decoded || image.isNull()) {

@@ -16,11 +16,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <maya/MQtUtil.h>
 
 #include "core/ui_links.h"
 #include "model/layer.h"
@@ -368,6 +371,21 @@ TEST_F(Dialogs, TheImportDialogImportsTheSequenceOrStaysOpenSayingWhy) {
   EXPECT_EQ(plate->FrameAt(2)->FrameNumber(), 5);
   EXPECT_EQ(plate->FrameAt(0)->Image().pixelColor(512, 512), QColor(Qt::red));
   EXPECT_EQ(plate->FrameAt(0)->Image().pixelColor(512, 100).alpha(), 0);  // above the fitted picture
+}
+
+TEST_F(Dialogs, AnImportShowsItsProgressInAWindowWhoseCancelStopsIt) {
+  const std::function<bool(int, int)> progress = mq::uiLinks().importProgress;
+  ASSERT_TRUE(progress) << "the plug-in installs the progress window at load";
+  auto window = [] { return MQtUtil::mainWindow()->findChild<QProgressDialog*>("kwMqImportProgress"); };
+  EXPECT_TRUE(progress(0, 40));
+  ASSERT_NE(window(), nullptr);
+  EXPECT_EQ(window()->maximum(), 40);
+  EXPECT_TRUE(progress(12, 40));
+  EXPECT_EQ(window()->value(), 12);
+  window()->cancel();  // what its Cancel button does
+  EXPECT_FALSE(progress(13, 40));
+  EXPECT_TRUE(progress(40, 40));  // the end, whatever the outcome, takes it away
+  EXPECT_EQ(window(), nullptr);
 }
 
 }  // namespace
