@@ -24,6 +24,12 @@ void UnknownTool(int tool) { logError(QStringLiteral("Unknown tool type: %1").ar
 // A key that is missing, or whose value does not read as its type, gives the default:
 // a damaged file costs only the values that are damaged.
 
+// QSettings keeps what it is given in a process-wide cache that outlives this library, so
+// nothing handed to it may point into the library's own read-only data, as the text of a
+// QStringLiteral does: after an unload the cache would read unmapped memory.
+QString Key(const char* name) { return QString::fromLatin1(name); }
+QString Owned(const QString& text) { return QString(text.constData(), text.size()); }
+
 int ReadInt(const QSettings& s, const char* key, int fallback) {
   const QVariant v = s.value(QLatin1String(key));
   bool ok = false;
@@ -81,7 +87,7 @@ int ReadEnum(const QSettings& s, const char* key, int fallback, int current, uns
 void ReadAll(Preferences& p, QSettings& s) {
   const Preferences d;  // defaults
 
-  s.beginGroup(QStringLiteral("main"));
+  s.beginGroup(Key("main"));
   p.mainMenuName = ReadString(s, "mainMenuName", d.mainMenuName);
   p.toolboxGeometry = ReadBytes(s, "toolboxGeometry");
   p.toolOptionsGeometry = ReadBytes(s, "toolOptionsGeometry");
@@ -90,7 +96,7 @@ void ReadAll(Preferences& p, QSettings& s) {
   p.retimingToolGeometry = ReadBytes(s, "retimingToolGeometry");
   s.endGroup();
 
-  s.beginGroup(QStringLiteral("tools"));
+  s.beginGroup(Key("tools"));
   p.activeTool = ReadEnum(s, "activeTool", d.activeTool, p.activeTool, 8);
   p.activeColor = ReadColor(s, "activeColor", d.activeColor);
   p.pencilSize = ReadClamped(s, "pencilSize", d.pencilSize, 1, 100);
@@ -124,7 +130,7 @@ void ReadAll(Preferences& p, QSettings& s) {
   p.retimeMoveToNextFrame = ReadBool(s, "retimeMoveToNextFrame", d.retimeMoveToNextFrame);
   s.endGroup();
 
-  s.beginGroup(QStringLiteral("preferences"));
+  s.beginGroup(Key("preferences"));
   p.drawToolContextMenu = ReadBool(s, "drawToolContextMenu", d.drawToolContextMenu);
   p.transformToolContextMenu =
       ReadBool(s, "transformToolContextMenu", d.transformToolContextMenu);
@@ -156,64 +162,64 @@ void ReadAll(Preferences& p, QSettings& s) {
 }
 
 void WriteAll(const Preferences& p, QSettings& s) {
-  s.beginGroup(QStringLiteral("main"));
-  s.setValue(QStringLiteral("version"), kFileVersion);
-  s.setValue(QStringLiteral("mainMenuName"), p.mainMenuName);
-  s.setValue(QStringLiteral("toolboxGeometry"), p.toolboxGeometry);
-  s.setValue(QStringLiteral("toolOptionsGeometry"), p.toolOptionsGeometry);
-  s.setValue(QStringLiteral("layerManagerGeometry"), p.layerManagerGeometry);
-  s.setValue(QStringLiteral("colorPaletteGeometry"), p.colorPaletteGeometry);
-  s.setValue(QStringLiteral("retimingToolGeometry"), p.retimingToolGeometry);
+  s.beginGroup(Key("main"));
+  s.setValue(Key("version"), kFileVersion);
+  s.setValue(Key("mainMenuName"), Owned(p.mainMenuName));
+  s.setValue(Key("toolboxGeometry"), p.toolboxGeometry);
+  s.setValue(Key("toolOptionsGeometry"), p.toolOptionsGeometry);
+  s.setValue(Key("layerManagerGeometry"), p.layerManagerGeometry);
+  s.setValue(Key("colorPaletteGeometry"), p.colorPaletteGeometry);
+  s.setValue(Key("retimingToolGeometry"), p.retimingToolGeometry);
   s.endGroup();
 
-  s.beginGroup(QStringLiteral("tools"));
-  s.setValue(QStringLiteral("activeTool"), p.activeTool);
-  s.setValue(QStringLiteral("activeColor"), p.activeColor);
-  s.setValue(QStringLiteral("pencilSize"), p.pencilSize);
-  s.setValue(QStringLiteral("pencilOpacity"), p.pencilOpacity);
-  s.setValue(QStringLiteral("pencilTabletEnabled"), p.pencilTabletEnabled);
-  s.setValue(QStringLiteral("brushSize"), p.brushSize);
-  s.setValue(QStringLiteral("brushOpacity"), p.brushOpacity);
-  s.setValue(QStringLiteral("brushTabletEnabled"), p.brushTabletEnabled);
-  s.setValue(QStringLiteral("eraserSize"), p.eraserSize);
-  s.setValue(QStringLiteral("textFontFamily"), p.textFontFamily);
-  s.setValue(QStringLiteral("textSize"), p.textSize);
-  s.setValue(QStringLiteral("textOpacity"), p.textOpacity);
-  s.setValue(QStringLiteral("lineSize"), p.lineSize);
-  s.setValue(QStringLiteral("lineOpacity"), p.lineOpacity);
-  s.setValue(QStringLiteral("arrowSize"), p.arrowSize);
-  s.setValue(QStringLiteral("arrowOpacity"), p.arrowOpacity);
-  s.setValue(QStringLiteral("ellipseSize"), p.ellipseSize);
-  s.setValue(QStringLiteral("ellipseOpacity"), p.ellipseOpacity);
-  s.setValue(QStringLiteral("rectangleSize"), p.rectangleSize);
-  s.setValue(QStringLiteral("rectangleOpacity"), p.rectangleOpacity);
-  s.setValue(QStringLiteral("ghostPrev"), p.ghostPrev);
-  s.setValue(QStringLiteral("ghostNext"), p.ghostNext);
-  s.setValue(QStringLiteral("ghostPrevCount"), p.ghostPrevCount);
-  s.setValue(QStringLiteral("ghostNextCount"), p.ghostNextCount);
-  s.setValue(QStringLiteral("ghostColorOverride"), p.ghostColorOverride);
-  s.setValue(QStringLiteral("ghostColorOverridePrev"), p.ghostColorOverridePrev);
-  s.setValue(QStringLiteral("ghostColorOverrideNext"), p.ghostColorOverrideNext);
-  s.setValue(QStringLiteral("retimeMoveToNextFrame"), p.retimeMoveToNextFrame);
+  s.beginGroup(Key("tools"));
+  s.setValue(Key("activeTool"), p.activeTool);
+  s.setValue(Key("activeColor"), p.activeColor);
+  s.setValue(Key("pencilSize"), p.pencilSize);
+  s.setValue(Key("pencilOpacity"), p.pencilOpacity);
+  s.setValue(Key("pencilTabletEnabled"), p.pencilTabletEnabled);
+  s.setValue(Key("brushSize"), p.brushSize);
+  s.setValue(Key("brushOpacity"), p.brushOpacity);
+  s.setValue(Key("brushTabletEnabled"), p.brushTabletEnabled);
+  s.setValue(Key("eraserSize"), p.eraserSize);
+  s.setValue(Key("textFontFamily"), Owned(p.textFontFamily));
+  s.setValue(Key("textSize"), p.textSize);
+  s.setValue(Key("textOpacity"), p.textOpacity);
+  s.setValue(Key("lineSize"), p.lineSize);
+  s.setValue(Key("lineOpacity"), p.lineOpacity);
+  s.setValue(Key("arrowSize"), p.arrowSize);
+  s.setValue(Key("arrowOpacity"), p.arrowOpacity);
+  s.setValue(Key("ellipseSize"), p.ellipseSize);
+  s.setValue(Key("ellipseOpacity"), p.ellipseOpacity);
+  s.setValue(Key("rectangleSize"), p.rectangleSize);
+  s.setValue(Key("rectangleOpacity"), p.rectangleOpacity);
+  s.setValue(Key("ghostPrev"), p.ghostPrev);
+  s.setValue(Key("ghostNext"), p.ghostNext);
+  s.setValue(Key("ghostPrevCount"), p.ghostPrevCount);
+  s.setValue(Key("ghostNextCount"), p.ghostNextCount);
+  s.setValue(Key("ghostColorOverride"), p.ghostColorOverride);
+  s.setValue(Key("ghostColorOverridePrev"), p.ghostColorOverridePrev);
+  s.setValue(Key("ghostColorOverrideNext"), p.ghostColorOverrideNext);
+  s.setValue(Key("retimeMoveToNextFrame"), p.retimeMoveToNextFrame);
   s.endGroup();
 
-  s.beginGroup(QStringLiteral("preferences"));
-  s.setValue(QStringLiteral("drawToolContextMenu"), p.drawToolContextMenu);
-  s.setValue(QStringLiteral("transformToolContextMenu"), p.transformToolContextMenu);
-  s.setValue(QStringLiteral("timelineContextMenu"), p.timelineContextMenu);
-  s.setValue(QStringLiteral("toolboxDrawToolContextMenu"), p.toolboxDrawToolContextMenu);
-  s.setValue(QStringLiteral("toolboxGhostingContextMenu"), p.toolboxGhostingContextMenu);
-  s.setValue(QStringLiteral("showMainMenuInAnimationSet"), p.showMainMenuInAnimationSet);
-  s.setValue(QStringLiteral("disableGhostingDuringPlayback"), p.disableGhostingDuringPlayback);
-  s.setValue(QStringLiteral("timeControlRangeMoveEnabled"), p.timeControlRangeMoveEnabled);
-  s.setValue(QStringLiteral("ignore2dPanZoom"), p.ignore2dPanZoom);
-  s.setValue(QStringLiteral("defaultLayerState"), p.defaultLayerState);
-  s.setValue(QStringLiteral("automaticallyAddFirstLayer"), p.automaticallyAddFirstLayer);
-  s.setValue(QStringLiteral("alwaysDisplayNewLayerDialog"), p.alwaysDisplayNewLayerDialog);
-  s.setValue(QStringLiteral("insertDefaultStaticFrame"), p.insertDefaultStaticFrame);
-  s.setValue(QStringLiteral("defaultStaticFrameTime"), p.defaultStaticFrameTime);
-  s.setValue(QStringLiteral("timelineFrameDisplay"), p.timelineFrameDisplay);
-  s.setValue(QStringLiteral("timelineFrameColor"), p.timelineFrameColor);
+  s.beginGroup(Key("preferences"));
+  s.setValue(Key("drawToolContextMenu"), p.drawToolContextMenu);
+  s.setValue(Key("transformToolContextMenu"), p.transformToolContextMenu);
+  s.setValue(Key("timelineContextMenu"), p.timelineContextMenu);
+  s.setValue(Key("toolboxDrawToolContextMenu"), p.toolboxDrawToolContextMenu);
+  s.setValue(Key("toolboxGhostingContextMenu"), p.toolboxGhostingContextMenu);
+  s.setValue(Key("showMainMenuInAnimationSet"), p.showMainMenuInAnimationSet);
+  s.setValue(Key("disableGhostingDuringPlayback"), p.disableGhostingDuringPlayback);
+  s.setValue(Key("timeControlRangeMoveEnabled"), p.timeControlRangeMoveEnabled);
+  s.setValue(Key("ignore2dPanZoom"), p.ignore2dPanZoom);
+  s.setValue(Key("defaultLayerState"), p.defaultLayerState);
+  s.setValue(Key("automaticallyAddFirstLayer"), p.automaticallyAddFirstLayer);
+  s.setValue(Key("alwaysDisplayNewLayerDialog"), p.alwaysDisplayNewLayerDialog);
+  s.setValue(Key("insertDefaultStaticFrame"), p.insertDefaultStaticFrame);
+  s.setValue(Key("defaultStaticFrameTime"), p.defaultStaticFrameTime);
+  s.setValue(Key("timelineFrameDisplay"), p.timelineFrameDisplay);
+  s.setValue(Key("timelineFrameColor"), p.timelineFrameColor);
   s.endGroup();
 }
 
