@@ -247,6 +247,22 @@ TEST_F(Dialogs, NewLayerWithoutTheNodeMakesItWithTheLayerOnceTheHostIsIdle) {
   EXPECT_EQ(layers("front"), "Layer*");
 }
 
+TEST_F(Dialogs, NewLayerSelectsNoCameraWhenTheCurrentOneIsGone) {
+  const std::string made = ok("camera").asString();
+  const std::string cam = made.substr(0, made.find(' '));
+  makeNodeWithLayers(QString::fromStdString(cam), "A*");
+  ok("delete " + cam);
+  session->flushUndo();
+  ASSERT_EQ(currentCamera().toStdString(), cam);
+  ok("global string $mqSeen[]; clear $mqSeen;");
+  inDialog("global string $mqSeen[]; $mqSeen[0] = `uiQuery -value cameraComboBox`; uiInput -click okButton",
+           "kwMarquillUtil -newLayer");
+  EXPECT_EQ(seen(), "-1");
+  // The layer command is told an empty camera, and refuses it.
+  EXPECT_NE(sink.transcript().find("[Marquill2] Camera does not exist: \n"), std::string::npos) << sink.transcript();
+  EXPECT_EQ(undoable(), Lines{});
+}
+
 TEST_F(Dialogs, PreferencesCancelAfterPickingAColourPutsItBack) {
   const QColor opening(10, 20, 30);
   mq::prefs().timelineFrameColor = opening;
