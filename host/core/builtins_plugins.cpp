@@ -1,5 +1,6 @@
 // loadPlugin, unloadPlugin, pluginInfo.
 #include "core/builtins.h"
+#include "scene/model.h"
 
 namespace mqhost {
 
@@ -20,15 +21,40 @@ void registerPluginBuiltins(Session& s) {
     });
   }
   {
-    MSyntax sx = withObjects(1);
+    MSyntax sx = withObjects(0);
     sx.addFlag("-f", "-force");
+    sx.addFlag("-ac", "-addCallback", MSyntax::kString);
+    sx.addFlag("-rc", "-removeCallback", MSyntax::kString);
+    sx.makeFlagMultiUse("-ac");
+    sx.makeFlagMultiUse("-rc");
     addBuiltin(s, "unloadPlugin", sx, [](BuiltinCall& c) -> Value {
+      PluginManager& pm = c.session.plugins();
+      auto procs = [&c](const char* flag) {
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < c.db.numberOfFlagUses(flag); ++i) {
+          MArgList l;
+          c.db.getFlagArgumentList(flag, i, l);
+          const std::string proc = l.asString(0).asChar();
+          // The callback is called as a procedure with the plug-in's name.
+          if (!scene::validName(proc)) c.fail("unloadPlugin: \"" + proc + "\" is not a procedure name");
+          out.push_back(proc);
+        }
+        return out;
+      };
+      const std::vector<std::string> adds = procs("-ac"), removes = procs("-rc");
+      for (const std::string& proc : removes)
+        if (!pm.removeUnloadCallback(proc))
+          c.interp.warn("unloadPlugin: \"" + proc + "\" is not an unload callback; nothing removed");
+      for (const std::string& proc : adds) pm.addUnloadCallback(proc);
+      const std::vector<std::string> names = c.objects();
+      if (names.empty() && adds.empty() && removes.empty()) c.fail("unloadPlugin: name the plug-ins to unload");
+      const PluginManager::Unload how =
+          c.db.isFlagSet("-f") ? PluginManager::Unload::Force : PluginManager::Unload::Refuse;
       std::vector<std::string> unloaded;
-      for (const std::string& name : c.objects()) {
-        PluginRecord* p = c.session.plugins().find(name);
+      for (const std::string& name : names) {
+        PluginRecord* p = pm.find(name);
         std::string n = p ? p->name : name;
-        if (!c.session.plugins().unload(name))
-          throw mel::MelError{"unloadPlugin: " + name + " was not unloaded", true};
+        if (!pm.unload(name, how)) throw mel::MelError{"unloadPlugin: " + name + " was not unloaded", true};
         unloaded.push_back(n);
       }
       return strings(unloaded);

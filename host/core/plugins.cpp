@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "api/api_internal.h"
 #include "core/host_object.h"
 #include "core/session.h"
 #include "scene/scene.h"
@@ -160,7 +162,19 @@ std::string PluginManager::load(const std::string& nameOrPath) {
   return name;
 }
 
-bool PluginManager::unload(const std::string& name) {
+namespace {
+
+std::string listed(const std::vector<scene::NodePtr>& nodes) {
+  std::string out;
+  const std::size_t shown = std::min<std::size_t>(nodes.size(), 5);
+  for (std::size_t i = 0; i < shown; ++i) out += (i ? ", " : "") + nodes[i]->name;
+  if (nodes.size() > shown) out += ", ...";
+  return out;
+}
+
+}  // namespace
+
+bool PluginManager::unload(const std::string& name, Unload how) {
   Messages& msg = session_.messages();
   const std::string where = session_.mel().location().prefix();
   PluginRecord* p = find(name);
@@ -168,13 +182,41 @@ bool PluginManager::unload(const std::string& name) {
     msg.error(where + "Plug-in \"" + name + "\" is not loaded");
     return false;
   }
+  std::shared_ptr<PluginRecord> keep;
+  for (const auto& sp : plugins_)
+    if (sp.get() == p) keep = sp;
+  scene::Scene& scene = session_.scene();
+  if (how == Unload::Refuse) {
+    // As the host: a plug-in whose nodes or data the scene holds stays, so that unloading
+    // never takes drawings or other work with it. Nodes only the undo queue holds count
+    // too (an undo would bring them back); a flushUndo lets them go.
+    const scene::Scene::PluginUse use = scene.useOf(p);
+    std::string why;
+    if (!use.nodes.empty())
+      why = std::to_string(use.nodes.size()) + " node(s) of its types are in the scene (" + listed(use.nodes) + ")";
+    else if (use.values)
+      why = std::to_string(use.values) + " value(s) of its data types are in the scene";
+    else if (use.keptOut && session_.undoQueue().size())
+      why = "the undo queue holds " + std::to_string(use.keptOut) + " node(s) of its types (flushUndo lets them go)";
+    if (!why.empty()) {
+      msg.error(where + "Plug-in \"" + p->name + "\" is in use and was not unloaded: " + why +
+                ". Delete them, or unload with -force to keep them as unknown nodes and data, which saving "
+                "the scene writes back unchanged");
+      return false;
+    }
+  }
+  if (how != Unload::Exit) {
+    const std::vector<std::string> callbacks = unloadCallbacks_;
+    for (const std::string& proc : callbacks) session_.execute(proc + " " + argumentText(mel::Value(p->name)), false, false);
+    // A callback may have unloaded it already.
+    if (find(name) != p) return true;
+  }
   // Queued instances of the plug-in's commands cannot outlive its code.
   session_.flushUndo();
   // Its tool is switched off while the plug-in is still whole.
   session_.tools().releaseCurrentOwnedBy(p);
-  std::shared_ptr<PluginRecord> keep;
-  for (const auto& sp : plugins_)
-    if (sp.get() == p) keep = sp;
+  // What its nodes and values save is taken while its code can still write it.
+  if (how == Unload::Force) scene.keepAsUnknown(p);
   MObject obj = ObjectAccess::make(keep);
   MStatus st;
   {
@@ -184,10 +226,12 @@ bool PluginManager::unload(const std::string& name) {
     p->initializing = false;
   }
   if (!st) {
+    scene.forgetKept();
     msg.error(where + "uninitializePlugin function failed (" + p->name + ")");
     return false;
   }
   dropRegistrations(*p, true);
+  scene.forgetKept();
   ::dlclose(p->handle);
   p->handle = nullptr;
   for (auto it = plugins_.begin(); it != plugins_.end(); ++it)
@@ -198,10 +242,22 @@ bool PluginManager::unload(const std::string& name) {
   return true;
 }
 
+void PluginManager::addUnloadCallback(const std::string& proc) {
+  if (std::find(unloadCallbacks_.begin(), unloadCallbacks_.end(), proc) == unloadCallbacks_.end())
+    unloadCallbacks_.push_back(proc);
+}
+
+bool PluginManager::removeUnloadCallback(const std::string& proc) {
+  auto it = std::find(unloadCallbacks_.begin(), unloadCallbacks_.end(), proc);
+  if (it == unloadCallbacks_.end()) return false;
+  unloadCallbacks_.erase(it);
+  return true;
+}
+
 void PluginManager::unloadAll() {
   while (!plugins_.empty()) {
     std::string name = plugins_.back()->name;
-    if (!unload(name)) {
+    if (!unload(name, Unload::Exit)) {
       // Its uninitialize refused; the host is going away, so close it regardless.
       PluginRecord& p = *plugins_.back();
       dropRegistrations(p, false);

@@ -38,9 +38,22 @@ class PluginManager {
 
   // Loads and initialises. Returns the plug-in's name, or empty after reporting why not.
   std::string load(const std::string& nameOrPath);
-  // Uninitialises and closes. False after reporting why not.
-  bool unload(const std::string& name);
+  // How an unload treats what of the plug-in's the scene still holds.
+  enum class Unload {
+    Refuse,  // nodes of its types in the scene (or kept for undo) or values of its data
+             // types: refused, nothing changes
+    Force,   // those nodes become unknown nodes and those values unknown data, keeping
+             // what they save
+    Exit,    // the host is going away: everything of it goes
+  };
+  // Uninitialises and closes. False after reporting why not. Refuse and Force run the
+  // unload callbacks first.
+  bool unload(const std::string& name, Unload how = Unload::Refuse);
   void unloadAll();
+  // MEL procedures called with the plug-in's name just before a plug-in is unloaded
+  // (unloadPlugin -addCallback / -removeCallback). Adding one twice keeps one.
+  void addUnloadCallback(const std::string& proc);
+  bool removeUnloadCallback(const std::string& proc);
 
   PluginRecord* find(const std::string& name) const;  // by name or path
   std::vector<std::string> loadedNames() const;
@@ -58,6 +71,7 @@ class PluginManager {
   Session& session_;
   std::vector<std::shared_ptr<PluginRecord>> plugins_;
   std::vector<PluginRecord*> active_;
+  std::vector<std::string> unloadCallbacks_;
 };
 
 }  // namespace mqhost

@@ -76,6 +76,16 @@ Value requiresCmd(BuiltinCall& c) {
   const std::string name = objs[0];
   const std::string version = objs.size() > 1 ? objs[1] : std::string();
   if (name == "maya" || name == "mqhost") return Value();
+  if (s.reading) {
+    scene::FileReadContext::Required req{name, version, {}, {}};
+    for (const char* flag : {"-nt", "-dt"})
+      for (unsigned i = 0; i < c.db.numberOfFlagUses(flag); ++i) {
+        MArgList l;
+        c.db.getFlagArgumentList(flag, i, l);
+        (flag[1] == 'n' ? req.nodeTypes : req.dataTypes).push_back(std::string(l.asString(0).asChar()));
+      }
+    s.reading->required.push_back(std::move(req));
+  }
   PluginManager& plugins = c.session.plugins();
   // A scene names plug-ins, never library files: it must not load code from where it likes.
   if (name.find('/') != std::string::npos) {
@@ -85,7 +95,7 @@ Value requiresCmd(BuiltinCall& c) {
   if (plugins.find(name)) return Value();
   if (plugins.load(name).empty()) {
     c.interp.warn("The scene needs the plug-in \"" + name + "\" (" + version +
-                  "), which could not be loaded; its nodes are skipped");
+                  "), which could not be loaded; its nodes are kept as unknown nodes");
     if (!s.reading) c.fail("requires: the plug-in \"" + name + "\" could not be loaded");
   }
   return Value();

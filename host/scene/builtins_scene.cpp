@@ -131,7 +131,10 @@ Value createNodeCmd(BuiltinCall& c) {
   }
 
   scene::TypePtr type = s.findType(typeName);
-  if (!type || type->abstract || !type->alive) {
+  // A file's node of a type no loaded plug-in provides is kept as an unknown node with its
+  // attribute lines, which a save writes back as they were.
+  const bool keepUnknown = ctx && (!type || !type->alive) && scene::validName(typeName) && !name.empty();
+  if ((!type || type->abstract || !type->alive) && !keepUnknown) {
     if (ctx) return skip("Unknown node type \"" + typeName + "\"" + (name.empty() ? "" : " of \"" + name + "\"") +
                          ": the node and its attribute lines are skipped");
     c.fail("Unknown object type: " + typeName);
@@ -144,9 +147,22 @@ Value createNodeCmd(BuiltinCall& c) {
       if (ctx) return skip("createNode: parent \"" + p + "\" of \"" + name + "\" not found; the node is skipped");
       c.fail("No object matches name: " + p);
     }
-    if (!type->isDag()) c.fail("createNode: \"" + typeName + "\" is not a DAG node type and takes no parent");
+    if (!keepUnknown && !type->isDag())
+      c.fail("createNode: \"" + typeName + "\" is not a DAG node type and takes no parent");
     if (!pn->isDag() || pn->isShape()) c.fail("createNode: cannot parent under \"" + p + "\"");
     parent = pn.get();
+  }
+  if (keepUnknown) {
+    std::string error;
+    NodePtr made = s.createUnknownNode(ctx->unknownForms(typeName), name, parent, &error);
+    if (!made) return skip("createNode: " + error);
+    made->unknown->ascii = std::string();
+    c.interp.warn("Unknown node type \"" + typeName + "\" of \"" + name +
+                  "\": kept as an unknown node with its attribute lines, which a save writes back");
+    ctx->currentNode = made;
+    ctx->nodesByFileName[name] = made;
+    if (!ctx->referenceFile.empty()) made->referenceFile = ctx->referenceFile;
+    return Value(made->name);
   }
 
   std::string error;

@@ -75,28 +75,40 @@ std::vector<NodePtr> nodesToWrite(Scene& s) {
 }
 
 struct Requirement {
-  PluginRecord* plugin;
+  std::string plugin, version;
   std::vector<std::string> nodeTypes, dataTypes;
 };
 
 std::vector<Requirement> requirements(const std::vector<NodePtr>& nodes) {
   std::vector<Requirement> out;
-  auto entry = [&](PluginRecord* p) -> Requirement& {
+  auto entry = [&](const std::string& plugin, const std::string& version) -> Requirement& {
     for (Requirement& r : out)
-      if (r.plugin == p) return r;
-    out.push_back(Requirement{p, {}, {}});
+      if (r.plugin == plugin) return r;
+    out.push_back(Requirement{plugin, version, {}, {}});
     return out.back();
   };
   auto addUnique = [](std::vector<std::string>& v, const std::string& x) {
     if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
   };
   for (const NodePtr& n : nodes) {
-    if (n->type->owner) addUnique(entry(n->type->owner).nodeTypes, n->type->name);
+    if (const UnknownForms* u = n->unknown.get()) {
+      if (u->plugin.empty()) continue;
+      Requirement& r = entry(u->plugin, u->version);
+      addUnique(r.nodeTypes, u->typeName);
+      for (const std::string& t : u->dataTypes) addUnique(r.dataTypes, t);
+      continue;
+    }
+    if (n->type->owner && n->type->alive)
+      addUnique(entry(n->type->owner->name, n->type->owner->version).nodeTypes, n->type->name);
     for (const AttrPtr& a : n->type->allAttributes()) {
       if (!a->isPluginData()) continue;
       PlugState* p = n->plug(a.get());
-      if (p && p->data && p->data->type && p->data->type->owner)
-        addUnique(entry(p->data->type->owner).dataTypes, p->data->type->name);
+      if (!p || !p->data) continue;
+      if (const UnknownForms* u = p->data->unknown.get()) {
+        if (!u->plugin.empty()) addUnique(entry(u->plugin, u->version).dataTypes, u->typeName);
+      } else if (p->data->px && p->data->type && p->data->type->alive && p->data->type->owner) {
+        addUnique(entry(p->data->type->owner->name, p->data->type->owner->version).dataTypes, p->data->type->name);
+      }
     }
   }
   return out;
@@ -236,15 +248,88 @@ Form formFromName(const std::string& name) {
 // =======================================================================================
 // Text form
 
+// What an unknown node saves cannot be made again in a form it was never had in.
+std::string missingForm(const Node& n, Form wanted) {
+  return "the values of the unknown node '" + n.name + "' (of type " + n.unknown->typeName + ") were kept in the " +
+         (wanted == Form::Ascii ? "mayaBinary" : "mayaAscii") + " form only";
+}
+
+// One node's setAttr lines, as writeAscii writes them. False (with *error) when a value
+// could not be written; a failed sink stops it (the caller sees the sink).
+bool asciiNodeValues(Scene& s, Node& n, std::ostream& o, const StringSink& sink, std::string* error) {
+  bool ok = true;
+  auto valueFailed = [&](const std::string& what) {
+    ok = false;
+    if (error && error->empty()) *error = what;
+  };
+  if (n.unknown) {
+    if (n.unknown->ascii) {
+      o << *n.unknown->ascii;
+      return true;
+    }
+    valueFailed(missingForm(n, Form::Ascii));
+    return false;
+  }
+  // Attributes added to one node are not saved: a file has no line that adds them back.
+  for (const AttrPtr& a : n.type->allAttributes()) {
+    if (!a->storable) continue;
+    PlugState& p = *n.plug(a.get());
+    if (a->kind == AttrKind::Compound) {
+      bool any = false;
+      for (const AttrPtr& c : a->children) any = any || differs(n, *n.plug(c.get()), *c);
+      if (!any) continue;
+      o << "\tsetAttr \"." << a->shortName << "\" -type \""
+        << (a->numericType == MFnNumericData::kFloat ? "float3" : "double3") << "\"";
+      for (const AttrPtr& c : a->children) o << " " << number(n.plug(c.get())->number, *c);
+      o << " ;\n";
+    } else if (!differs(n, p, *a)) {
+      continue;
+    } else if (a->kind == AttrKind::Numeric) {
+      o << "\tsetAttr \"." << a->shortName << "\" "
+        << (a->numericType == MFnNumericData::kBoolean ? boolWord(p.number) : number(p.number, *a)) << ";\n";
+    } else if (!a->isPluginData()) {
+      o << "\tsetAttr \"." << a->shortName << "\" -type \"string\" " << quote(p.text) << ";\n";
+    } else if (p.data->px) {
+      // The plug-in writes straight into the file's text: a large value is held once.
+      o << "\tsetAttr \"." << a->shortName << "\" -type " << quote(p.data->type->name) << " ";
+      const std::string what = "the " + p.data->type->name + " value of '" + n.name + "." + a->longName + "'";
+      MStatus st;
+      {
+        PluginManager::ActiveScope scope(s.session().plugins(), p.data->type->owner);
+        st = p.data->px->writeASCII(o);
+      }
+      if (sink.failed()) return ok;
+      if (!st) valueFailed(what + " could not be written");
+      else if (!o) valueFailed(what + " could not be written (the plug-in's stream failed)");
+      o.clear();
+      o << ";\n";
+    } else if (p.data->unknown && p.data->unknown->ascii) {
+      o << "\tsetAttr \"." << a->shortName << "\" -type " << quote(p.data->unknown->typeName) << " "
+        << *p.data->unknown->ascii << ";\n";
+    }
+  }
+  std::vector<const AttributeDef*> plugs;
+  flagPlugs(n.type->allAttributes(), plugs);
+  for (const AttributeDef* a : plugs) {
+    PlugState& p = *n.plug(a);
+    if (!flagsDiffer(n, p, *a)) continue;
+    const PlugState* base = n.baseline(a);
+    const bool locked = base ? base->locked : false, keyable = base ? base->keyable : a->keyable,
+               channelBox = base ? base->channelBox : a->channelBox;
+    o << "\tsetAttr";
+    if (p.locked != locked) o << " -l " << (p.locked ? "on" : "off");
+    if (p.keyable != keyable) o << " -k " << (p.keyable ? "on" : "off");
+    if (p.channelBox != channelBox) o << " -cb " << (p.channelBox ? "on" : "off");
+    o << " \"." << a->shortName << "\";\n";
+  }
+  return ok;
+}
+
 bool writeAscii(Scene& s, std::string& out, std::string* error) {
   out.clear();
   StringSink sink(out);
   std::ostream o(&sink);
   bool valuesOk = true;
-  auto valueFailed = [&](const std::string& what) {
-    valuesOk = false;
-    if (error && error->empty()) *error = what;
-  };
   o << kAsciiHeader << "\n";
   o << "//Codeset: UTF-8\n";
   const std::vector<NodePtr> nodes = nodesToWrite(s);
@@ -252,7 +337,7 @@ bool writeAscii(Scene& s, std::string& out, std::string* error) {
     o << "requires";
     for (const std::string& t : r.nodeTypes) o << " -nodeType " << quote(t);
     for (const std::string& t : r.dataTypes) o << " -dataType " << quote(t);
-    o << " " << quote(r.plugin->name) << " " << quote(r.plugin->version) << ";\n";
+    o << " " << quote(r.plugin) << " " << quote(r.version) << ";\n";
   }
   TimeState& time = s.session().time();
   o << "currentUnit -l centimeter -a degree -t " << timeUnitName(time.uiUnit()) << ";\n";
@@ -260,58 +345,11 @@ bool writeAscii(Scene& s, std::string& out, std::string* error) {
 
   for (const NodePtr& n : nodes) {
     if (!o) break;  // out of memory: the rest could not be kept either
-    o << "createNode " << n->type->name << (n->isDefault ? " -s" : "") << " -n " << quote(n->name);
+    o << "createNode " << (n->unknown ? n->unknown->typeName : n->type->name) << (n->isDefault ? " -s" : "")
+      << " -n " << quote(n->name);
     if (n->isDag() && n->parent && !n->parent->isWorld()) o << " -p " << quote(n->parent->name);
     o << ";\n";
-    // Attributes added to one node are not saved: a file has no line that adds them back.
-    for (const AttrPtr& a : n->type->allAttributes()) {
-      if (!a->storable) continue;
-      PlugState& p = *n->plug(a.get());
-      if (a->kind == AttrKind::Compound) {
-        bool any = false;
-        for (const AttrPtr& c : a->children) any = any || differs(*n, *n->plug(c.get()), *c);
-        if (!any) continue;
-        o << "\tsetAttr \"." << a->shortName << "\" -type \""
-          << (a->numericType == MFnNumericData::kFloat ? "float3" : "double3") << "\"";
-        for (const AttrPtr& c : a->children) o << " " << number(n->plug(c.get())->number, *c);
-        o << " ;\n";
-      } else if (!differs(*n, p, *a)) {
-        continue;
-      } else if (a->kind == AttrKind::Numeric) {
-        o << "\tsetAttr \"." << a->shortName << "\" "
-          << (a->numericType == MFnNumericData::kBoolean ? boolWord(p.number) : number(p.number, *a)) << ";\n";
-      } else if (!a->isPluginData()) {
-        o << "\tsetAttr \"." << a->shortName << "\" -type \"string\" " << quote(p.text) << ";\n";
-      } else if (p.data->px) {
-        // The plug-in writes straight into the file's text: a large value is held once.
-        o << "\tsetAttr \"." << a->shortName << "\" -type " << quote(p.data->type->name) << " ";
-        const std::string what = "the " + p.data->type->name + " value of '" + n->name + "." + a->longName + "'";
-        MStatus st;
-        {
-          PluginManager::ActiveScope scope(s.session().plugins(), p.data->type->owner);
-          st = p.data->px->writeASCII(o);
-        }
-        if (sink.failed()) break;
-        if (!st) valueFailed(what + " could not be written");
-        else if (!o) valueFailed(what + " could not be written (the plug-in's stream failed)");
-        o.clear();
-        o << ";\n";
-      }
-    }
-    std::vector<const AttributeDef*> plugs;
-    flagPlugs(n->type->allAttributes(), plugs);
-    for (const AttributeDef* a : plugs) {
-      PlugState& p = *n->plug(a);
-      if (!flagsDiffer(*n, p, *a)) continue;
-      const PlugState* base = n->baseline(a);
-      const bool locked = base ? base->locked : false, keyable = base ? base->keyable : a->keyable,
-                 channelBox = base ? base->channelBox : a->channelBox;
-      o << "\tsetAttr";
-      if (p.locked != locked) o << " -l " << (p.locked ? "on" : "off");
-      if (p.keyable != keyable) o << " -k " << (p.keyable ? "on" : "off");
-      if (p.channelBox != channelBox) o << " -cb " << (p.channelBox ? "on" : "off");
-      o << " \"." << a->shortName << "\";\n";
-    }
+    if (!asciiNodeValues(s, *n, o, sink, error)) valuesOk = false;
   }
   const MTime::Unit u = time.uiUnit();
   AttributeDef timeValue;
@@ -507,6 +545,11 @@ void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
       session.messages().warning(where + "Unknown command \"" + word + "\"; the line is skipped");
       continue;
     }
+    // An unknown node's values stay as the file wrote them.
+    if (word == "setAttr" && ctx.currentNode && ctx.currentNode->unknown && ctx.currentNode->unknown->ascii) {
+      ctx.currentNode->unknown->ascii->append("\t").append(text, st.begin, st.end - st.begin).append(";\n");
+      continue;
+    }
     {
       std::string name;
       std::vector<mel::Value> args;
@@ -636,12 +679,135 @@ class Reader {
 
 }  // namespace
 
-bool writeBinary(Scene& s, std::string& out, std::string* error) {
+// One node's ATTR and FLAG chunks, as writeBinary writes them. False (with *error) when a
+// value could not be written, or memory ran out (*outOfMemory).
+bool binaryNodeValues(Scene& s, Node& n, Writer& file, std::string* error, bool* outOfMemory) {
   bool ok = true;
   auto valueFailed = [&](const std::string& what) {
     ok = false;
     if (error && error->empty()) *error = what;
   };
+  if (n.unknown) {
+    if (n.unknown->binary) {
+      file.raw(*n.unknown->binary);
+      return true;
+    }
+    valueFailed(missingForm(n, Form::Binary));
+    return false;
+  }
+  // Attributes added to one node are not saved: a file has no line that adds them back.
+  for (const AttrPtr& a : n.type->allAttributes()) {
+    if (!a->storable) continue;
+    PlugState& p = *n.plug(a.get());
+    Writer w;
+    w.str(a->shortName);
+    if (a->kind == AttrKind::Compound) {
+      bool any = false;
+      for (const AttrPtr& c : a->children) any = any || differs(n, *n.plug(c.get()), *c);
+      if (!any) continue;
+      w.u8(kNumbers);
+      w.u32(static_cast<std::uint32_t>(a->children.size()));
+      for (const AttrPtr& c : a->children) w.f64(n.plug(c.get())->number);
+    } else if (!differs(n, p, *a)) {
+      continue;
+    } else if (a->kind == AttrKind::Numeric) {
+      w.u8(kNumbers);
+      w.u32(1);
+      w.f64(p.number);
+    } else if (!a->isPluginData()) {
+      w.u8(kString);
+      w.str(p.text);
+    } else if (p.data->px) {
+      const std::size_t lengthAt = beginChunk(file, "ATTR");
+      file.raw(w.bytes());
+      file.u8(kData);
+      file.str(p.data->type->name);
+      const std::string what = "the " + p.data->type->name + " value of '" + n.name + "." + a->longName + "'";
+      StringSink sink(file.bytes());
+      std::ostream value(&sink);
+      MStatus st;
+      {
+        PluginManager::ActiveScope scope(s.session().plugins(), p.data->type->owner);
+        st = p.data->px->writeBinary(value);
+      }
+      if (sink.failed()) {
+        if (error) *error = "there was not enough memory to hold the scene's bytes";
+        *outOfMemory = true;
+        return false;
+      }
+      if (!st) valueFailed(what + " could not be written");
+      else if (!value) valueFailed(what + " could not be written (the plug-in's stream failed)");
+      else if (!endChunk(file, lengthAt)) valueFailed(what + " is larger than a binary scene file can hold (4 GB)");
+      continue;
+    } else if (p.data->unknown && p.data->unknown->binary) {
+      w.u8(kData);
+      w.str(p.data->unknown->typeName);
+      w.raw(*p.data->unknown->binary);
+    } else {
+      continue;
+    }
+    chunk(file, "ATTR", w);
+  }
+  std::vector<const AttributeDef*> plugs;
+  flagPlugs(n.type->allAttributes(), plugs);
+  for (const AttributeDef* a : plugs) {
+    PlugState& p = *n.plug(a);
+    if (!flagsDiffer(n, p, *a)) continue;
+    Writer w;
+    w.str(a->shortName);
+    w.u8(static_cast<std::uint8_t>((p.keyable ? kKeyable : 0) | (p.locked ? kLocked : 0) |
+                                   (p.channelBox ? kChannelBox : 0)));
+    chunk(file, "FLAG", w);
+  }
+  return ok;
+}
+
+bool writeNodeValues(Scene& s, Node& n, Form form, std::string& out, std::string* error) {
+  out.clear();
+  if (form == Form::Binary) {
+    Writer w;
+    bool outOfMemory = false;
+    const bool ok = binaryNodeValues(s, n, w, error, &outOfMemory);
+    out = std::move(w.bytes());
+    return ok;
+  }
+  StringSink sink(out);
+  std::ostream o(&sink);
+  const bool ok = asciiNodeValues(s, n, o, sink, error);
+  if (sink.failed() || !o) {
+    if (error && error->empty()) *error = "there was not enough memory to hold '" + n.name + "''s values";
+    return false;
+  }
+  return ok;
+}
+
+bool writeDataValue(Scene& s, DataObject& d, Form form, std::string& out) {
+  if (!d.px) return false;
+  out.clear();
+  StringSink sink(out);
+  std::ostream value(&sink);
+  MStatus st;
+  {
+    PluginManager::ActiveScope scope(s.session().plugins(), d.type ? d.type->owner : nullptr);
+    st = form == Form::Binary ? d.px->writeBinary(value) : d.px->writeASCII(value);
+  }
+  return st && !sink.failed() && value;
+}
+
+std::vector<std::string> pluginDataTypesOf(Node& n) {
+  std::vector<std::string> out;
+  for (const AttrPtr& a : n.type->allAttributes()) {
+    if (!a->isPluginData() || !a->storable) continue;
+    PlugState* p = n.plug(a.get());
+    if (!p || !p->data) continue;
+    const std::string name = p->data->unknown ? p->data->unknown->typeName : p->data->type ? p->data->type->name : "";
+    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  }
+  return out;
+}
+
+bool writeBinary(Scene& s, std::string& out, std::string* error) {
+  bool ok = true;
   Writer file;
   file.bytes().swap(out);  // the caller's buffer, grown in place
   file.bytes().clear();
@@ -651,8 +817,8 @@ bool writeBinary(Scene& s, std::string& out, std::string* error) {
   const std::vector<NodePtr> nodes = nodesToWrite(s);
   for (const Requirement& r : requirements(nodes)) {
     Writer w;
-    w.str(r.plugin->name);
-    w.str(r.plugin->version);
+    w.str(r.plugin);
+    w.str(r.version);
     w.u32(static_cast<std::uint32_t>(r.nodeTypes.size()));
     for (const std::string& t : r.nodeTypes) w.str(t);
     w.u32(static_cast<std::uint32_t>(r.dataTypes.size()));
@@ -679,71 +845,15 @@ bool writeBinary(Scene& s, std::string& out, std::string* error) {
   for (const NodePtr& n : nodes) {
     {
       Writer w;
-      w.str(n->type->name);
+      w.str(n->unknown ? n->unknown->typeName : n->type->name);
       w.str(n->name);
       w.str(n->isDag() && n->parent && !n->parent->isWorld() ? n->parent->name : std::string());
       w.u8(n->isDefault ? 1 : 0);
       chunk(file, "NODE", w);
     }
-    // Attributes added to one node are not saved: a file has no line that adds them back.
-    for (const AttrPtr& a : n->type->allAttributes()) {
-      if (!a->storable) continue;
-      PlugState& p = *n->plug(a.get());
-      Writer w;
-      w.str(a->shortName);
-      if (a->kind == AttrKind::Compound) {
-        bool any = false;
-        for (const AttrPtr& c : a->children) any = any || differs(*n, *n->plug(c.get()), *c);
-        if (!any) continue;
-        w.u8(kNumbers);
-        w.u32(static_cast<std::uint32_t>(a->children.size()));
-        for (const AttrPtr& c : a->children) w.f64(n->plug(c.get())->number);
-      } else if (!differs(*n, p, *a)) {
-        continue;
-      } else if (a->kind == AttrKind::Numeric) {
-        w.u8(kNumbers);
-        w.u32(1);
-        w.f64(p.number);
-      } else if (!a->isPluginData()) {
-        w.u8(kString);
-        w.str(p.text);
-      } else if (p.data->px) {
-        const std::size_t lengthAt = beginChunk(file, "ATTR");
-        file.raw(w.bytes());
-        file.u8(kData);
-        file.str(p.data->type->name);
-        const std::string what = "the " + p.data->type->name + " value of '" + n->name + "." + a->longName + "'";
-        StringSink sink(file.bytes());
-        std::ostream value(&sink);
-        MStatus st;
-        {
-          PluginManager::ActiveScope scope(s.session().plugins(), p.data->type->owner);
-          st = p.data->px->writeBinary(value);
-        }
-        if (sink.failed()) {
-          if (error) *error = "there was not enough memory to hold the scene's bytes";
-          return false;
-        }
-        if (!st) valueFailed(what + " could not be written");
-        else if (!value) valueFailed(what + " could not be written (the plug-in's stream failed)");
-        else if (!endChunk(file, lengthAt)) valueFailed(what + " is larger than a binary scene file can hold (4 GB)");
-        continue;
-      } else {
-        continue;
-      }
-      chunk(file, "ATTR", w);
-    }
-    std::vector<const AttributeDef*> plugs;
-    flagPlugs(n->type->allAttributes(), plugs);
-    for (const AttributeDef* a : plugs) {
-      PlugState& p = *n->plug(a);
-      if (!flagsDiffer(*n, p, *a)) continue;
-      Writer w;
-      w.str(a->shortName);
-      w.u8(static_cast<std::uint8_t>((p.keyable ? kKeyable : 0) | (p.locked ? kLocked : 0) |
-                                     (p.channelBox ? kChannelBox : 0)));
-      chunk(file, "FLAG", w);
-    }
+    bool outOfMemory = false;
+    if (!binaryNodeValues(s, *n, file, error, &outOfMemory)) ok = false;
+    if (outOfMemory) return false;
   }
   Writer end;
   chunk(file, "END ", end);
@@ -778,7 +888,10 @@ void binaryNode(Scene& s, FileReadContext& ctx, const std::string& typeName, con
     }
   }
   TypePtr type = s.findType(typeName);
-  if (!type || type->abstract || !type->alive) {
+  // A node of a type no loaded plug-in provides is kept as an unknown node with its value
+  // chunks, which a save writes back as they were.
+  const bool keepUnknown = (!type || !type->alive) && validName(typeName) && !name.empty();
+  if ((!type || type->abstract || !type->alive) && !keepUnknown) {
     msg.warning(where + "Unknown node type \"" + typeName + "\" of \"" + name +
                 "\": the node and its values are skipped");
     return;
@@ -796,7 +909,17 @@ void binaryNode(Scene& s, FileReadContext& ctx, const std::string& typeName, con
     parent = p.get();
   }
   std::string error;
-  NodePtr n = s.createNode(type, name, parent, &error);
+  NodePtr n;
+  if (keepUnknown) {
+    n = s.createUnknownNode(ctx.unknownForms(typeName), name, parent, &error);
+    if (n) {
+      n->unknown->binary = std::string();
+      msg.warning(where + "Unknown node type \"" + typeName + "\" of \"" + name +
+                  "\": kept as an unknown node with its values, which a save writes back");
+    }
+  } else {
+    n = s.createNode(type, name, parent, &error);
+  }
   if (!n) {
     msg.error(where + "\"" + name + "\" could not be made: " + error);
     ctx.problem("\"" + name + "\" could not be made: " + error);
@@ -921,6 +1044,10 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
         continue;
       }
       binaryNode(s, ctx, type, name, parent, nodeFlags & 1, at);
+    } else if ((tag == "ATTR" || tag == "FLAG") && ctx.currentNode && !ctx.skippingNode &&
+               ctx.currentNode->unknown && ctx.currentNode->unknown->binary) {
+      // An unknown node's values stay as the file wrote them.
+      ctx.currentNode->unknown->binary->append(bytes, offset, 8 + std::size_t(length));
     } else if (tag == "ATTR") {
       binaryAttr(s, ctx, c, at);
     } else if (tag == "FLAG") {
@@ -954,12 +1081,21 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
       time.setRange(MTime(t[1], u), MTime(t[2], u));
       time.setCurrent(MTime(t[0], u));
     } else if (tag == "REQU") {
-      std::string name, version;
-      if (!c.str(name) || !c.str(version)) {
+      FileReadContext::Required req;
+      auto list = [&c](std::vector<std::string>& out) {
+        std::uint32_t count = 0;
+        if (!c.u32(count) || count > c.left() / 4) return false;
+        out.resize(count);
+        for (std::string& t : out)
+          if (!c.str(t)) return false;
+        return true;
+      };
+      if (!c.str(req.plugin) || !c.str(req.version) || !list(req.nodeTypes) || !list(req.dataTypes)) {
         damaged("a requirement chunk is cut short");
         continue;
       }
-      ensurePlugin(s, name, version, at);
+      ctx.required.push_back(req);
+      ensurePlugin(s, req.plugin, req.version, at);
     } else if (tag == "FREF") {
       std::string path;
       if (!c.str(path)) {
@@ -1083,7 +1219,7 @@ bool ensurePlugin(Scene& s, const std::string& name, const std::string& version,
   if (plugins.find(name)) return true;
   if (!plugins.load(name).empty()) return true;
   s.session().messages().warning(where + "The scene needs the plug-in \"" + name + "\" (" + version +
-                                 "), which could not be loaded; its nodes are skipped");
+                                 "), which could not be loaded; its nodes are kept as unknown nodes");
   return false;
 }
 

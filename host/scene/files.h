@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "scene/scene.h"
 
@@ -20,6 +21,16 @@ Form formFromName(const std::string& name);
 // be written; the rest is written regardless.
 bool writeAscii(Scene& s, std::string& out, std::string* error);
 bool writeBinary(Scene& s, std::string& out, std::string* error);
+
+// What one node saves after its createNode line (text: its setAttr lines; binary: its
+// ATTR and FLAG chunks), as the whole-file writers write it. False (with *error) when a
+// value could not be written; the rest is written regardless.
+bool writeNodeValues(Scene& s, Node& n, Form form, std::string& out, std::string* error);
+// What a plug-in data value saves in that form (its writeASCII or writeBinary); false if
+// its plug-in could not write it.
+bool writeDataValue(Scene& s, DataObject& d, Form form, std::string& out);
+// The plug-in data types of the values a node saves.
+std::vector<std::string> pluginDataTypesOf(Node& n);
 
 // Reads a file's content into the scene (the caller sets the file state). Every problem
 // is reported as it is met and counted in ctx; reading goes on where it can.

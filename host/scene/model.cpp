@@ -153,6 +153,14 @@ void Node::destroyUser() {
   user = nullptr;
 }
 
+void Node::becomeType(TypePtr t) {
+  type = std::move(t);
+  dynamic_.clear();
+  plugs_.clear();
+  baseline_.clear();
+  for (const AttrPtr& a : type->allAttributes()) initPlug(a);
+}
+
 bool Node::hasFn(MFn::Type t) const {
   if (t == MFn::kBase || t == MFn::kNamedObject || t == MFn::kDependencyNode) return true;
   for (MFn::Type f : type->fns)

@@ -75,6 +75,22 @@ struct PlugState {
 };
 
 // ---------------------------------------------------------------------------------------
+// Saved forms of what no loaded plug-in provides
+
+// What a scene file holds for a node or a value whose type no loaded plug-in provides,
+// kept as the file gave it (or as its plug-in wrote it just before it was unloaded), so
+// that a save writes it back unchanged and the plug-in, loaded again, reads it as before.
+struct UnknownForms {
+  std::string typeName;                // the node or data type as the file names it
+  std::string plugin, version;         // the plug-in that provides it, when known
+  std::vector<std::string> dataTypes;  // a node's: the plug-in data types its values use
+  // A node's: its setAttr statements as text lines, and its ATTR and FLAG chunks; a
+  // value's: what writeASCII and writeBinary wrote. Empty when that form was never had.
+  std::optional<std::string> ascii, binary;
+};
+using UnknownPtr = std::shared_ptr<UnknownForms>;
+
+// ---------------------------------------------------------------------------------------
 // Plug-in data
 
 struct DataType {
@@ -92,6 +108,7 @@ struct DataType {
 struct DataObject : HostObject {
   std::shared_ptr<DataType> type;
   MPxData* px = nullptr;
+  UnknownPtr unknown;  // set when its plug-in went away while the scene held it
   ~DataObject() override;
   void destroy();  // deletes the plug-in object now
   MFn::Type apiType() const override { return MFn::kPluginData; }
@@ -170,6 +187,9 @@ class Node : public HostObject, public std::enable_shared_from_this<Node> {
 
   // Deletes the plug-in's node object (its code may be about to go away).
   void destroyUser();
+  // Makes this a node of another type (an unknown node): plugs at that type's defaults,
+  // no attributes of its own.
+  void becomeType(TypePtr t);
 
   TypePtr type;
   std::string name;
@@ -179,6 +199,7 @@ class Node : public HostObject, public std::enable_shared_from_this<Node> {
   bool isDefault = false;            // made by the start-up scene: never deleted or saved as new
   std::string referenceFile;         // read from this referenced file (not saved with the scene)
   MPxNode* user = nullptr;           // the plug-in's object (plug-in types), owned
+  UnknownPtr unknown;                // an unknown node's type and saved values
   std::uint64_t serial = 0;          // creation order
 
  private:

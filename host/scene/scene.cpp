@@ -8,6 +8,7 @@
 #include "core/host_object.h"
 #include "core/session.h"
 #include "scene/access.h"
+#include "scene/files.h"
 
 namespace mqhost::scene {
 
@@ -132,6 +133,10 @@ void Scene::registerBuiltinTypes() {
   builtin("locator", K::Shape, MFn::kLocator, {MFn::kDagNode, MFn::kShape, MFn::kLocator}, "shape",
           attrs("locator"));
   builtin("resolution", K::Depend, MFn::kResolution, {MFn::kResolution}, "dependNode", attrs("resolution"));
+  // What nodes of types no loaded plug-in provides become, keeping their saved values.
+  builtin("unknown", K::Depend, MFn::kDependencyNode, {}, "dependNode", {});
+  builtin("unknownDag", K::Dag, MFn::kDagNode, {MFn::kDagNode}, "dagNode", {});
+  builtin("unknownTransform", K::Transform, MFn::kTransform, {MFn::kDagNode, MFn::kTransform}, "transform", {});
 }
 
 TypePtr Scene::findType(const std::string& name) const {
@@ -211,10 +216,24 @@ DataPtr Scene::makeData(const std::shared_ptr<DataType>& type) {
 }
 
 void Scene::killNodesOfType(const TypePtr& type, bool warn) {
-  std::size_t n = 0;
+  std::size_t n = 0, kept = 0;
+  const TypePtr unknown = findType(type->kind == NodeType::Kind::Transform ? "unknownTransform"
+                                   : type->isDag()                        ? "unknownDag"
+                                                                          : "unknown");
   for (const std::weak_ptr<Node>& w : type->instances) {
     NodePtr node = w.lock();
     if (!node) continue;
+    auto forms = keptNodes_.find(node.get());
+    if (node->inScene && forms != keptNodes_.end()) {
+      // Forced out: the node stays where it is, an unknown node holding what it saved.
+      node->destroyUser();
+      node->becomeType(unknown);
+      node->unknown = forms->second;
+      unknown->instances.push_back(node);
+      ++kept;
+      touch();
+      continue;
+    }
     if (node->inScene) {
       remove(node);
       ++n;
@@ -227,13 +246,23 @@ void Scene::killNodesOfType(const TypePtr& type, bool warn) {
   if (warn && n && !session_.quitRequested())
     session_.messages().warning("Deleted " + std::to_string(n) + " node(s) of type '" + type->name +
                                 "': their type was deregistered");
+  if (warn && kept)
+    session_.messages().warning(std::to_string(kept) + " node(s) of type '" + type->name +
+                                "' are now unknown nodes: their type was deregistered; they keep their saved "
+                                "values, and saving the scene writes them back");
 }
 
 void Scene::killDataOfType(const std::shared_ptr<DataType>& type, bool warn) {
-  std::size_t n = 0;
+  std::size_t n = 0, kept = 0;
   for (const std::weak_ptr<DataObject>& w : type->instances)
     if (DataPtr d = w.lock()) {
-      if (d->px) ++n;
+      auto forms = keptValues_.find(d.get());
+      if (forms != keptValues_.end()) {
+        d->unknown = forms->second;
+        ++kept;
+      } else if (d->px) {
+        ++n;
+      }
       d->destroy();
     }
   type->instances.clear();
@@ -241,6 +270,94 @@ void Scene::killDataOfType(const std::shared_ptr<DataType>& type, bool warn) {
   if (warn && n && !session_.quitRequested())
     session_.messages().warning("Dropped " + std::to_string(n) + " value(s) of data type '" + type->name +
                                 "': the type was deregistered");
+  if (warn && kept)
+    session_.messages().warning(std::to_string(kept) + " value(s) of data type '" + type->name +
+                                "' are now unknown data: the type was deregistered; saving the scene writes "
+                                "them back");
+}
+
+Scene::PluginUse Scene::useOf(const PluginRecord* owner) const {
+  PluginUse use;
+  if (!owner) return use;
+  for (const NodePtr& n : nodes_) {
+    if (n->type->owner == owner) {
+      use.nodes.push_back(n);
+      continue;
+    }
+    for (const AttrPtr& a : n->attributes()) {
+      const PlugState* p = n->plug(a.get());
+      if (p && p->data && p->data->px && p->data->type && p->data->type->owner == owner) ++use.values;
+    }
+  }
+  for (const auto& kv : types_) {
+    if (kv.second->owner != owner) continue;
+    for (const std::weak_ptr<Node>& w : kv.second->instances)
+      if (NodePtr n = w.lock())
+        if (!n->inScene) ++use.keptOut;
+  }
+  return use;
+}
+
+void Scene::keepAsUnknown(PluginRecord* owner) {
+  forgetKept();
+  for (const NodePtr& n : nodes_) {
+    if (n->type->owner == owner) {
+      auto forms = std::make_shared<UnknownForms>();
+      forms->typeName = n->type->name;
+      forms->plugin = owner->name;
+      forms->version = owner->version;
+      forms->dataTypes = files::pluginDataTypesOf(*n);
+      std::string ascii, binary, error;
+      bool whole = files::writeNodeValues(*this, *n, files::Form::Ascii, ascii, &error);
+      whole = files::writeNodeValues(*this, *n, files::Form::Binary, binary, &error) && whole;
+      if (!whole)
+        session_.messages().warning("Unloading " + owner->name + ": " + error + "; the unknown node '" + n->name +
+                                    "' is without it");
+      forms->ascii = std::move(ascii);
+      forms->binary = std::move(binary);
+      keptNodes_[n.get()] = forms;
+      continue;
+    }
+    for (const AttrPtr& a : n->attributes()) {
+      const PlugState* p = n->plug(a.get());
+      if (!p || !p->data || !p->data->px || !p->data->type || p->data->type->owner != owner) continue;
+      if (keptValues_.count(p->data.get())) continue;
+      auto forms = std::make_shared<UnknownForms>();
+      forms->typeName = p->data->type->name;
+      forms->plugin = owner->name;
+      forms->version = owner->version;
+      std::string ascii, binary;
+      if (files::writeDataValue(*this, *p->data, files::Form::Ascii, ascii)) forms->ascii = std::move(ascii);
+      if (files::writeDataValue(*this, *p->data, files::Form::Binary, binary)) forms->binary = std::move(binary);
+      keptValues_[p->data.get()] = forms;
+    }
+  }
+}
+
+void Scene::forgetKept() {
+  keptNodes_.clear();
+  keptValues_.clear();
+}
+
+NodePtr Scene::createUnknownNode(UnknownPtr forms, const std::string& name, Node* parent, std::string* error) {
+  NodePtr n = makeNode(findType(parent ? "unknownDag" : "unknown"), name, error);
+  if (!n) return nullptr;
+  n->unknown = std::move(forms);
+  if (!insert(n, parent, -1, error)) return nullptr;
+  return n;
+}
+
+UnknownPtr FileReadContext::unknownForms(const std::string& typeName) const {
+  auto forms = std::make_shared<UnknownForms>();
+  forms->typeName = typeName;
+  for (const Required& r : required)
+    if (std::find(r.nodeTypes.begin(), r.nodeTypes.end(), typeName) != r.nodeTypes.end()) {
+      forms->plugin = r.plugin;
+      forms->version = r.version;
+      forms->dataTypes = r.dataTypes;
+      break;
+    }
+  return forms;
 }
 
 void Scene::dropOwnedBy(PluginRecord* owner, bool warn) {

@@ -52,6 +52,19 @@ class Scene {
   // Drops what a plug-in left registered, before its code is unloaded.
   void dropOwnedBy(PluginRecord* owner, bool warn);
 
+  // What of a plug-in's the scene holds, which unloading it would take away.
+  struct PluginUse {
+    std::vector<NodePtr> nodes;  // nodes of its types in the scene
+    std::size_t values = 0;      // values of its data types on the scene's other nodes
+    std::size_t keptOut = 0;     // nodes of its types alive outside the scene (for undo)
+  };
+  PluginUse useOf(const PluginRecord* owner) const;
+  // Before a forced unload, while its code is still loaded: what the plug-in's nodes and
+  // values in the scene would save. When their types go, those nodes become unknown nodes
+  // and those values unknown data that keep it (instead of being deleted).
+  void keepAsUnknown(PluginRecord* owner);
+  void forgetKept();  // after that unload, done or failed
+
   // ------------------------------------------------------------------ nodes
   const NodePtr& world() const { return world_; }
   // Every node in the scene in creation order (the world excluded).
@@ -78,6 +91,9 @@ class Scene {
   int childIndex(const Node& node) const;
   // make + insert + materialize: what createNode does.
   NodePtr createNode(const TypePtr& type, const std::string& name, Node* parent, std::string* error);
+  // For a file's node of a type no loaded plug-in provides: an "unknownDag" under parent,
+  // or without one an "unknown" dependency node, holding forms.
+  NodePtr createUnknownNode(UnknownPtr forms, const std::string& name, Node* parent, std::string* error);
 
   // A unique name from a wanted one ("" picks the type's default; a trailing '#' asks for
   // a number); `self` may keep its own name.
@@ -147,6 +163,8 @@ class Scene {
   std::map<unsigned int, TypePtr> typesById_;
   std::map<std::string, std::shared_ptr<DataType>> dataTypes_;
   NodeType* initializing_ = nullptr;
+  std::map<const Node*, UnknownPtr> keptNodes_;
+  std::map<const DataObject*, UnknownPtr> keptValues_;
   NodePtr world_;
   std::vector<NodePtr> nodes_;
   std::unordered_map<std::string, Node*> byName_;
@@ -163,6 +181,14 @@ struct FileReadContext {
   bool skippingNode = false;   // the last createNode was skipped: its setAttr lines go too
   NodePtr currentNode;         // the node the last createNode made or reused
   std::string referenceFile;   // set while referencing: nodes are marked with it
+  // The plug-ins the file requires and the types it says each provides.
+  struct Required {
+    std::string plugin, version;
+    std::vector<std::string> nodeTypes, dataTypes;
+  };
+  std::vector<Required> required;
+  // For a node type no loaded plug-in provides: what the file says about it.
+  UnknownPtr unknownForms(const std::string& typeName) const;
   int problems = 0;            // damaged content met (errors shown)
   std::string firstProblem;
   void problem(const std::string& what) {

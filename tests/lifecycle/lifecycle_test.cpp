@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <QFile>
 #include <QString>
 
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MPlug.h>
 #include <maya/MPxData.h>
 #include <maya/MPxDrawOverride.h>
 #include <maya/MPxNode.h>
@@ -22,8 +26,11 @@
 #include "core/plugins.h"
 #include "core/script_jobs.h"
 #include "core/session.h"
+#include "data/base_node_layer_data.h"
 #include "lifecycle/link_recorder.h"
+#include "model/frame.h"
 #include "model/layer.h"
+#include "model/layer_manager.h"
 #include "prefs/preferences.h"
 #include "scene/scene.h"
 #include "ui/vp2.h"
@@ -85,7 +92,30 @@ class LifecycleTest : public mqtest::HostTest {
     node->addFrame(kCam, MTime(10, MTime::uiUnit()));
     return node;
   }
-  // The override the host makes for a node (as a view would at its first draw).
+    // The bytes a scene save writes for the master node's drawings ("" without one).
+  static std::string drawingBytes() {
+    BaseNode* node = mq::findMasterNode();
+    if (!node) return std::string();
+    MObject value = MFnDependencyNode(node->thisMObject()).findPlug("layerData", false).asMObject();
+    auto* data = dynamic_cast<mq::BaseNodeLayerData*>(MFnPluginData(value).data());
+    if (!data) return std::string();
+    std::ostringstream out;
+    data->writeBinary(out);
+    return out.str();
+  }
+  // Drawings on two cameras, with pixels in them.
+  void drawSomething() {
+    BaseNode* node = masterWithFrames();
+    ASSERT_NE(node, nullptr);
+    node->addLayer(QStringLiteral("top"), 0, QStringLiteral("Sky"));
+    node->addFrame(QStringLiteral("top"), MTime(4, MTime::uiUnit()));
+    for (const QString& cam : {kCam, QStringLiteral("top")}) {
+      mq::Frame* frame = node->layerManager()->LayerAt(cam, 0)->FrameAt(0);
+      ASSERT_NE(frame, nullptr);
+      frame->EditImage().fill(QColor(200, 40, 10, 128));
+    }
+  }
+// The override the host makes for a node (as a view would at its first draw).
   mq::BaseNodeDrawOverride* drawOverrideOf(const std::string& name) {
     mqhost::scene::NodePtr node = session->scene().find(name);
     if (!node) return nullptr;
@@ -99,6 +129,88 @@ class LifecycleTest : public mqtest::HostTest {
     return out;
   }
 };
+
+// ---- Unloading while the scene holds drawings ------------------------------------------
+
+TEST_F(LifecycleTest, UnloadIsRefusedWhileTheSceneHoldsDrawingsAndTheyStayIntact) {
+  ASSERT_TRUE(loadPlugin()) << sink.transcript();
+  drawSomething();
+  BaseNode* node = mq::findMasterNode();
+  const std::string drawn = drawingBytes();
+  ASSERT_FALSE(drawn.empty());
+  const std::string shape = MFnDependencyNode(node->thisMObject()).name().asChar();
+  sink.clear();
+  EXPECT_FALSE(unloadPlugin());
+  ASSERT_EQ(errors().size(), 1u) << sink.transcript();
+  EXPECT_EQ(errors()[0].rfind("line 1: Plug-in \"marquill2\" is in use and was not unloaded: 1 node(s) of its types "
+                              "are in the scene (" + shape + ")", 0), 0u) << errors()[0];
+  EXPECT_EQ(ok("pluginInfo -q -loaded marquill2").asInt(), 1);
+  EXPECT_EQ(mq::findMasterNode(), node);
+  EXPECT_EQ(drawingBytes(), drawn);
+  EXPECT_TRUE(hasCommand("kwMarquillLayer"));
+
+  // A node only the undo queue holds counts too, until the queue lets it go.
+  ok("delete " + shape);
+  sink.clear();
+  EXPECT_FALSE(unloadPlugin());
+  ASSERT_FALSE(errors().empty());
+  EXPECT_NE(errors()[0].find("the undo queue holds 1 node(s) of its types"), std::string::npos) << errors()[0];
+  ok("undo");
+  EXPECT_EQ(drawingBytes(), drawn);
+  ok("delete " + shape + "; flushUndo");
+  EXPECT_TRUE(unloadPlugin()) << sink.transcript();
+}
+
+// Forced out, the plug-in's node becomes an unknown node keeping what it saves; the scene
+// saved then, in either form, opens with the plug-in loaded to the same drawings.
+TEST_F(LifecycleTest, ForcedUnloadKeepsTheDrawingsInTheSceneForTheNextSave) {
+  ASSERT_TRUE(loadPlugin()) << sink.transcript();
+  drawSomething();
+  const std::string drawn = drawingBytes();
+  const std::string shape = MFnDependencyNode(mq::findMasterNode()->thisMObject()).name().asChar();
+  mqtest::TempDir dir;
+  sink.clear();
+  ASSERT_TRUE(run("unloadPlugin -force marquill2").status) << sink.transcript();
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
+  EXPECT_TRUE(contains(warnings(), "1 node(s) of type 'kwMarquill' are now unknown nodes: their type was "
+                                   "deregistered; they keep their saved values, and saving the scene writes them back"))
+      << sink.transcript();
+  EXPECT_EQ(ok("pluginInfo -q -loaded marquill2").asInt(), 0);
+  EXPECT_EQ(ok("nodeType " + shape).asString(), "unknownDag");
+  for (const char* ext : {"ma", "mb"})
+    ASSERT_TRUE(run("file -rename \"" + dir.path() + "/forced." + ext + "\"; file -save").status) << sink.transcript();
+
+  ASSERT_TRUE(loadPlugin()) << sink.transcript();
+  for (const char* ext : {"ma", "mb"}) {
+    SCOPED_TRACE(ext);
+    sink.clear();
+    ASSERT_TRUE(run("file -f -open \"" + dir.path() + "/forced." + ext + "\"").status) << sink.transcript();
+    EXPECT_TRUE(errors().empty()) << sink.transcript();
+    EXPECT_EQ(drawingBytes(), drawn);
+    ASSERT_NE(mq::findMasterNode(), nullptr);
+    EXPECT_EQ(mq::findMasterNode()->layerCount(QStringLiteral("top")), 1);
+  }
+}
+
+TEST_F(LifecycleTest, UnloadCallbacksAreCalledWithThePlugInsNameJustBefore) {
+  ok("global string $gUnloads = \"\"; global proc noteUnload(string $p) { global string $gUnloads; "
+     "$gUnloads += $p + \"(\" + `pluginInfo -q -loaded $p` + \") \"; }");
+  ok("global proc otherNote(string $p) { global string $gUnloads; $gUnloads += \"other \"; }");
+  ok("unloadPlugin -addCallback noteUnload -ac otherNote -ac noteUnload");
+  ASSERT_TRUE(loadPlugin()) << sink.transcript();
+  ok("createNode kwMarquill");
+  EXPECT_FALSE(unloadPlugin());  // refused: not unloaded, so not called
+  EXPECT_EQ(ok("$gUnloads = $gUnloads").asString(), "");
+  ok("file -f -new");
+  ASSERT_TRUE(unloadPlugin()) << sink.transcript();
+  EXPECT_EQ(ok("$gUnloads = $gUnloads").asString(), "marquill2(1) other ");
+  ok("unloadPlugin -removeCallback otherNote; $gUnloads = \"\"");
+  ASSERT_TRUE(loadPlugin() && unloadPlugin()) << sink.transcript();
+  EXPECT_EQ(ok("$gUnloads = $gUnloads").asString(), "marquill2(1) ");
+  sink.clear();
+  EXPECT_FALSE(run("unloadPlugin -ac \"noteUnload; quit\"").status);
+  EXPECT_EQ(errors(), std::vector<std::string>{"line 1: unloadPlugin: \"noteUnload; quit\" is not a procedure name"});
+}
 
 // ---- Registration ----------------------------------------------------------------------
 
@@ -306,7 +418,7 @@ TEST_F(LifecycleTest, DrawOverrideIsRegisteredInBatchModeWithATextureNamePerNode
     EXPECT_EQ(b->textureName(), MString("mqpVP2Texture1"));
     EXPECT_EQ(a->supportedDrawAPIs(), MHWRender::kAllDevices);
     EXPECT_TRUE(a->hasUIDrawables());
-    ASSERT_TRUE(unloadPlugin()) << sink.transcript();
+    ASSERT_TRUE(run("file -f -new").status && unloadPlugin()) << sink.transcript();
     EXPECT_EQ(mqhost::ui::vp2(*session).overrideCount(), 0u);
   }
   EXPECT_TRUE(errors().empty()) << sink.transcript();

@@ -68,6 +68,43 @@ TEST_F(SceneFiles, SaveOpenSaveGivesTheSameBytesInBothForms) {
   EXPECT_EQ(mqhost::scene::files::detect(readFile(path("typed.ma"))), mqhost::scene::files::Form::Binary);
 }
 
+// The probe's library is not on the plug-in path, so once unloaded a file's requirement
+// cannot load it: its nodes stay unknown nodes holding what the file held, and saving
+// writes the file again byte for byte.
+TEST_F(SceneFiles, NodesOfAPlugInThatCannotBeLoadedAreKeptAndSavedBackUnchanged) {
+  buildScene();
+  ASSERT_TRUE(save("first.ma") && save("first.mb")) << sink.transcript();
+  ok("file -f -new; unloadPlugin scene_probe");
+  for (const char* ext : {"ma", "mb"}) {
+    SCOPED_TRACE(ext);
+    const std::string first = std::string("first.") + ext, again = std::string("again.") + ext;
+    sink.clear();
+    open(first);
+    EXPECT_TRUE(anyContains(warnings(), "Unknown node type \"probeLocator\" of \"marquillShape\": kept as an unknown node"))
+        << sink.transcript();
+    EXPECT_EQ(ok("nodeType marquillShape").asString(), "unknownDag");
+    EXPECT_EQ(ok("listRelatives -p marquillShape").asString(), "marquill");
+    ASSERT_TRUE(save(again)) << sink.transcript();
+    EXPECT_EQ(readFile(path(again)), readFile(path(first)));
+    // What was kept in one form cannot be made in the other: the save says so and is refused.
+    const std::string other = std::string("other.") + (ext[1] == 'a' ? "mb" : "ma");
+    sink.clear();
+    EXPECT_FALSE(save(other));
+    EXPECT_TRUE(anyContains(errors(), "the values of the unknown node 'marquillShape' (of type probeLocator) were kept in the " +
+                                          std::string(ext[1] == 'a' ? "mayaAscii" : "mayaBinary") + " form only"))
+        << sink.transcript();
+  }
+  // Loaded again, the plug-in reads the kept values as it wrote them.
+  loadProbe();
+  for (const char* ext : {"ma", "mb"}) {
+    SCOPED_TRACE(ext);
+    ASSERT_TRUE(open(std::string("again.") + ext)) << sink.transcript();
+    EXPECT_EQ(ok("nodeType marquillShape").asString(), "probeLocator");
+    ASSERT_TRUE(save(std::string("reloaded.") + ext)) << sink.transcript();
+    EXPECT_EQ(readFile(path(std::string("reloaded.") + ext)), readFile(path(std::string("first.") + ext)));
+  }
+}
+
 TEST_F(SceneFiles, EachFormCarriesTheWholeSceneIntoTheOther) {
   buildScene();
   const std::string text = snapshot();
@@ -161,7 +198,14 @@ TEST_F(SceneFiles, DamagedFilesSayWhatFailedAndOpenWhatCouldBeRead) {
          return replaceOnce(s, "createNode transform -n \"keepAfter\";",
                             "createNode mystery -n \"m\";\n\tsetAttr \".zz\" 1;\ncreateNode transform -n \"keepAfter\";");
        },
-       true, "Unknown node type \"mystery\"", all, {"m"}},
+       true, "Unknown node type \"mystery\" of \"m\": kept as an unknown node",
+       {"keepBefore", "marquill", "marquillShape", "shot", "keepAfter", "m"}, {}},
+      {"a node type that is no type name", "ma",
+       [](const std::string& s) {
+         return replaceOnce(s, "createNode transform -n \"keepAfter\";",
+                            "createNode \"my;stery\" -n \"m\";\n\tsetAttr \".zz\" 1;\ncreateNode transform -n \"keepAfter\";");
+       },
+       true, "Unknown node type \"my;stery\" of \"m\": the node and its attribute lines are skipped", all, {"m"}},
       {"a plug-in named by its library file", "ma",
        [](const std::string& s) {
          return replaceOnce(s, "currentUnit", "requires \"" MQ_TEST_PLUGIN_DIR "/undo_probe.so\" \"1\";\ncurrentUnit");

@@ -298,12 +298,15 @@ TEST_F(SceneTest, PluginDataIsCopiedBySetValueAndOwnedBySetMPxData) {
   EXPECT_FALSE(weight.setMObject(data.asMObject()));
 }
 
-TEST_F(SceneTest, UnloadingAPluginDeletesItsNodesBeforeItsCodeGoes) {
+TEST_F(SceneTest, UnloadingAPluginInUseIsRefusedAndForcedTurnsItsNodesUnknown) {
   loadProbe();
   ok("createNode probeLocator -n probe");
   EXPECT_EQ(strings("ls -type probeLocator"), V{"probe"});
-  ok("unloadPlugin scene_probe");
+  EXPECT_FALSE(run("unloadPlugin scene_probe").status);
+  EXPECT_EQ(strings("ls -type probeLocator"), V{"probe"});
+  ok("unloadPlugin -force scene_probe");
   EXPECT_EQ(strings("ls -type locator"), V{});
+  EXPECT_EQ(strings("ls -type unknownDag"), V{"probe"});  // its plug-in object gone with the code
   EXPECT_FALSE(run("createNode probeLocator").status);
   EXPECT_EQ(errors().back(), "line 1: Unknown object type: probeLocator");
   loadProbe();  // and again, cleanly

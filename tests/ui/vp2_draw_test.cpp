@@ -616,7 +616,7 @@ TEST_F(DrawOverrideTest, UnloadDeletesOverridesWhileTheCodeIsThereAndReportsLeft
   ok("createNode drawProbe -n probe");
   draw();
   reports();
-  ok("unloadPlugin draw_probe");
+  ok("unloadPlugin -force draw_probe");
   Lines r = reports();
   EXPECT_EQ(r, (Lines{"destroy #0", "release drawProbeTexture0", "data deleted #0"}));
   EXPECT_EQ(session->vp2().overrideCount(), 0u);
@@ -629,7 +629,7 @@ TEST_F(DrawOverrideTest, UnloadDeletesOverridesWhileTheCodeIsThereAndReportsLeft
   ok("createNode drawProbe -n again; drawProbeCtl -leak -keepCreatorAtUnload");
   draw();
   sink.clear();
-  ok("unloadPlugin draw_probe");
+  ok("unloadPlugin -force draw_probe");
   bool creatorWarned = false, textureWarned = false;
   for (const std::string& w : warnings()) {
     if (w == "Plug-in \"draw_probe\" left draw override creator \"drawProbePlugin\" for \"drawdb/geometry/drawProbe\" "

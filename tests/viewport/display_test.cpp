@@ -378,10 +378,10 @@ TEST_F(DisplayTest, EachNodeDrawsItsOwnImageWithItsOwnTexture) {
   EXPECT_EQ(vp2().textureCount(), 1u);
   EXPECT_NE(vp2().findTexture("mqpVP2Texture0"), nullptr);
 
-  // Unloading deletes the last override, which releases its texture itself: the host
-  // has none left to free for it.
+  // Unloading (forced: the node stays as an unknown node) deletes the last override, which
+  // releases its texture itself: the host has none left to free for it.
   sink.clear();
-  ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
+  ASSERT_TRUE(run("unloadPlugin -force marquill2").status) << sink.transcript();
   EXPECT_EQ(vp2().textureCount(), 0u);
   for (const std::string& w : warnings()) EXPECT_EQ(w.find("texture"), std::string::npos) << w;
 }

@@ -1079,7 +1079,7 @@ TEST_F(DrawContextRegistrationTest, TheContextCommandComesAndGoesWithThePlugIn) 
   EXPECT_EQ(ok("contextInfo -c " + name).asString(), "kwMqDrawCtx");
   EXPECT_EQ(ok("contextInfo -t " + name).asString(), "Draw Context");
   ok("setToolTo " + name);
-  ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
+  ASSERT_TRUE(run("unloadPlugin -force marquill2").status) << sink.transcript();
   for (const std::string& w : warnings()) EXPECT_EQ(w.find("left"), std::string::npos) << w;
   EXPECT_EQ(ok("contextInfo -ex " + name).asInt(), 0);
   EXPECT_EQ(ok("currentCtx").asString(), "selectSuperContext");
