@@ -7,6 +7,7 @@
 #include <maya/MQtUtil.h>
 #include <maya/MStringArray.h>
 
+#include "core/frame_numbers.h"
 #include "core/host_interface.h"
 #include "core/scene_queries.h"
 #include "core/ui_links.h"
@@ -43,15 +44,33 @@ int readIndex(const MArgDatabase& args, const char* flag, unsigned int position)
   return value > static_cast<unsigned int>(INT_MAX) ? INT_MAX : static_cast<int>(value);
 }
 
-void readFrameRange(int& first, int& last) {
+bool readFrameRange(std::int64_t& first, std::int64_t& end) {
   MDoubleArray range;
   timeSliderRange(range);  // false also for an empty highlight, which is still a range
   if (range.length() < 2) {
-    first = last = currentFrame();
-    return;
+    first = end = currentFrame();
+    return true;
   }
-  first = static_cast<int>(std::trunc(range[0]));
-  last = static_cast<int>(std::trunc(range[1]));
+  // The start is a frame of the range; the end only bounds it.
+  int a = 0;
+  std::int64_t b = 0;
+  if (!ToFrameNumber(range[0], a)) {
+    logError(FrameOutOfRangeMessage(std::trunc(range[0])));
+    return false;
+  }
+  if (!ToRangeEnd(range[1], b)) {
+    logError(FrameOutOfRangeMessage(std::trunc(range[1])));
+    return false;
+  }
+  first = a;
+  end = b;
+  return true;
+}
+
+bool checkInsertCount(std::int64_t count) {
+  if (count <= kMaxInsertedFrames) return true;
+  logError(QStringLiteral("Too many frames to insert: %1 (at most %2 at once)").arg(count).arg(kMaxInsertedFrames));
+  return false;
 }
 
 void ModelGuard::remember(BaseNode& node) {

@@ -3,6 +3,7 @@
 // command changed; the active layers and current camera come back as they were).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,10 +31,19 @@ MStatus readCameraObject(const MArgDatabase& args, QString& camera);
 // An unsigned flag argument as an index; values beyond int name no layer anyway.
 int readIndex(const MArgDatabase& args, const char* flag, unsigned int position);
 
-// The time slider range [first, last) in whole frames (truncated). With nothing
-// highlighted the host reports the current frame alone; a failed query gives an empty
-// range.
-void readFrameRange(int& first, int& last);
+// The time slider range [first, end) in whole frames (truncated); `end` may lie one past
+// the last frame number. With nothing highlighted the host reports the current frame
+// alone; a failed query gives an empty range. False, with the message, when either end
+// lies beyond the frame numbers (the range is then left as it was).
+bool readFrameRange(std::int64_t& first, std::int64_t& end);
+
+// The most frames one insert over a range may add. Every inserted frame is a drawing of
+// its own that is kept, shown on the time slider and saved (a blank canvas costs a PNG
+// in the file), so a range wider than any shot is a slip of the selection, not a request:
+// it is refused before anything changes rather than left half-done.
+constexpr std::int64_t kMaxInsertedFrames = 100000;
+// False, with the message, when `count` new frames are more than one insert may add.
+bool checkInsertCount(std::int64_t count);
 
 // Remembers which layer model a command changed, so that its undo and redo act only on
 // that model: a scene opened in between (or a node deleted and made anew) brings another

@@ -1,7 +1,12 @@
 #include "commands/frame_command.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include <maya/MArgDatabase.h>
 
+#include "core/frame_numbers.h"
 #include "core/host_interface.h"
 #include "core/scene_queries.h"
 #include "core/ui_links.h"
@@ -67,9 +72,12 @@ MStatus FrameCommand::parse(const MArgList& args) {
     moveToNext_ = db.isFlagSet("-mvn");
     camera_.clear();  // a retime works on the camera the user works in
   } else if (op_ == Op::Move) {
+    int first = 0, last = 0;
     db.getFlagArgument("-mv", 0, shift_);
-    db.getFlagArgument("-mv", 1, first_);
-    db.getFlagArgument("-mv", 2, last_);
+    db.getFlagArgument("-mv", 1, first);
+    db.getFlagArgument("-mv", 2, last);
+    first_ = first;
+    last_ = last;
   }
   undoable_ = op_ != Op::None && op_ != Op::Copy;
   return MS::kSuccess;
@@ -134,6 +142,10 @@ MStatus FrameCommand::insert(BaseNode* node) {
     logError("Cannot add frames to a locked layer");
     return MS::kFailure;
   }
+  // The range is read and weighed before anything changes, so a refused insert leaves
+  // not even the layer it would have made.
+  if (first_ == last_ && !readFrameRange(first_, last_)) return MS::kFailure;
+  if (!checkInsertCount(last_ - first_ - node->countFramesIn(camera_, first_, last_))) return MS::kFailure;
   before_.capture(*node, {camera_, node->currentCamera()});
   createdLayer_ = false;
   if (node->layerCount(camera_) == 0) {
@@ -144,10 +156,21 @@ MStatus FrameCommand::insert(BaseNode* node) {
     }
     createdLayer_ = true;
   }
-  if (first_ == last_) readFrameRange(first_, last_);
   addedTimes_.clear();
-  for (int t = first_; t < last_; ++t)
-    if (node->addFrame(camera_, frameTime(t)) >= 0) addedTimes_.push_back(frameTime(t));
+  // Walks the frames already there alongside the range, so the cost is the frames added
+  // plus the frames held.
+  QList<int> held;
+  node->frameNumbers(camera_, held);
+  auto next = std::lower_bound(held.cbegin(), held.cend(), first_);
+  std::vector<std::unique_ptr<Frame>> frames;
+  for (std::int64_t t = first_; t < last_; ++t) {
+    if (next != held.cend() && *next == t) {
+      ++next;
+      continue;
+    }
+    frames.push_back(std::make_unique<Frame>(frameTime(static_cast<int>(t))));
+  }
+  for (int n : node->insertFrames(camera_, frames)) addedTimes_.push_back(frameTime(n));
   pulseSelection(node->thisMObject());
   return MS::kSuccess;
 }
@@ -165,6 +188,11 @@ MStatus FrameCommand::duplicate(BaseNode& node) {
     logError("Cannot duplicate frames on a locked layer");
     return MS::kFailure;
   }
+  int now = 0;
+  if (!FrameNumberOf(currentTime(), now)) {
+    logError(FrameOutOfRangeMessage(std::trunc(currentTime().asUnits(MTime::uiUnit()))));
+    return MS::kFailure;
+  }
   if (node.activeLayerHasFrame(camera_)) {
     logError("A frame already exists at the current time.");
     return MS::kFailure;
@@ -180,30 +208,45 @@ MStatus FrameCommand::duplicate(BaseNode& node) {
   return MS::kSuccess;
 }
 
+namespace {
+
+std::vector<int> numbersOf(const std::vector<std::unique_ptr<Frame>>& frames) {
+  std::vector<int> numbers;
+  numbers.reserve(frames.size());
+  for (const auto& frame : frames) numbers.push_back(frame->FrameNumber());
+  return numbers;
+}
+
+std::vector<int> numbersOf(const std::vector<MTime>& times) {
+  std::vector<int> numbers;
+  numbers.reserve(times.size());
+  for (const MTime& time : times) numbers.push_back(FrameNumberOf(time));
+  return numbers;
+}
+
+}  // namespace
+
 MStatus FrameCommand::remove(BaseNode& node) {
   if (lockedLayer(node)) {
     logError(op_ == Op::Cut ? "Cannot cut frames from a locked layer" : "Cannot remove frames from a locked layer");
     return MS::kFailure;
   }
+  if (first_ == last_ && !readFrameRange(first_, last_)) return MS::kFailure;
   if (op_ == Op::Cut) node.copyFramesToClipboard(camera_);
-  if (first_ == last_) readFrameRange(first_, last_);
-  heldFrames_.clear();
-  for (int t = first_; t < last_; ++t) {
-    std::unique_ptr<Frame> frame = node.takeFrame(camera_, frameTime(t));
-    if (!frame) continue;
-    frame->Compress();
-    heldFrames_.push_back(std::move(frame));
+  heldFrames_ = node.takeFrames(camera_, first_, last_);
+  for (auto& frame : heldFrames_) frame->Compress();
+  if (op_ == Op::Clear) {
+    std::vector<std::unique_ptr<Frame>> blanks;
+    for (const auto& frame : heldFrames_) blanks.push_back(std::make_unique<Frame>(frame->Time()));
+    node.insertFrames(camera_, blanks);
   }
-  if (op_ == Op::Clear)
-    for (const auto& frame : heldFrames_) node.addFrame(camera_, frame->Time());
   pulseSelection(node.thisMObject());
   return MS::kSuccess;
 }
 
 void FrameCommand::undoRemove(BaseNode& node) {
-  if (op_ == Op::Clear)
-    for (const auto& frame : heldFrames_) node.takeFrame(camera_, frame->Time());
-  for (auto& frame : heldFrames_) node.insertFrame(camera_, frame);
+  if (op_ == Op::Clear) node.takeFrames(camera_, numbersOf(heldFrames_));
+  node.insertFrames(camera_, heldFrames_);
   heldFrames_.clear();
 }
 
@@ -213,26 +256,34 @@ MStatus FrameCommand::paste(BaseNode& node) {
       logError("Cannot paste frames to a locked layer");
       return MS::kFailure;
     }
-    int start = 0, end = 0;
-    readFrameRange(start, end);
+    std::int64_t start = 0, end = 0;
+    if (!readFrameRange(start, end)) return MS::kFailure;
+    std::vector<std::unique_ptr<Frame>> frames;
     for (const Frame* clip : node.frameClipboard()) {
+      // Clipboard times are offsets from the copied range's start, which may be wider
+      // than an int; the sum is checked before it becomes a frame number.
+      std::int64_t offset = 0, number = 0;
+      const bool whole = ToWholeFrames(clip->Time().asUnits(MTime::uiUnit()), offset);
+      number = whole ? start + offset : 0;
+      if (!whole || !IsFrameNumber(number)) {
+        logError(whole ? FrameOutOfRangeMessage(number) : FrameOutOfRangeMessage(clip->Time().asUnits(MTime::uiUnit())));
+        return MS::kFailure;
+      }
       auto frame = std::make_unique<Frame>(*clip);
-      frame->SetFrameNumber(clip->FrameNumber() + start);
-      heldFrames_.push_back(std::move(frame));
+      frame->SetFrameNumber(static_cast<int>(number));
+      frames.push_back(std::move(frame));
     }
+    heldFrames_ = std::move(frames);
     prepared_ = true;
   }
   // Only frames that went in are pasted: one the layer refused (no active layer) is
   // gone, and its undo must not take out whatever sits at its time by then.
   addedTimes_.clear();
-  for (auto& frame : heldFrames_) {
-    const MTime time = frame->Time();
-    if (std::unique_ptr<Frame> old = node.takeFrame(camera_, time)) {
-      old->Compress();
-      replacedFrames_.push_back(std::move(old));
-    }
-    if (node.insertFrame(camera_, frame) >= 0) addedTimes_.push_back(time);
+  for (auto& old : node.takeFrames(camera_, numbersOf(heldFrames_))) {
+    old->Compress();
+    replacedFrames_.push_back(std::move(old));
   }
+  for (int n : node.insertFrames(camera_, heldFrames_)) addedTimes_.push_back(frameTime(n));
   heldFrames_.clear();
   pulseSelection(node.thisMObject());
   return MS::kSuccess;
@@ -269,37 +320,52 @@ MStatus FrameCommand::move(BaseNode& node) {
       refreshTimelineDisplay();
       return MS::kFailure;
     }
-    QList<int> staying;
-    node.frameNumbers(camera_, staying);
+    QList<int> numbers;
+    node.frameNumbers(camera_, numbers);
+    std::vector<int> staying;
+    staying.reserve(static_cast<std::size_t>(numbers.size()));
     frameNumbers_.clear();
-    // The frame nearest the direction of travel moves first, so no frame of the block
-    // lands on one that has not moved yet.
-    for (int i = staying.size() - 1; i >= 0; --i) {
-      const int n = staying[i];
-      if (n < first_ || n > last_) continue;
-      staying.removeAt(i);
-      if (shift_ < 0)
-        frameNumbers_.prepend(n);
+    for (int n : numbers) {
+      if (n < first_ || n > last_)
+        staying.push_back(n);
       else
         frameNumbers_.append(n);
     }
+    // The frame nearest the direction of travel comes first, so no frame of the block
+    // lands on one that has not moved yet, and undo walks the list backwards.
+    if (shift_ > 0) std::reverse(frameNumbers_.begin(), frameNumbers_.end());
     for (int n : frameNumbers_) {
-      if (staying.contains(n + shift_)) {
+      const std::int64_t target = std::int64_t{n} + shift_;
+      if (!IsFrameNumber(target)) {
         refreshTimelineDisplay();
-        logError(QStringLiteral("Move Failed. A frame already exists at time %1").arg(n + shift_));
+        logError(QStringLiteral("Move Failed. %1").arg(FrameOutOfRangeMessage(target)));
+        frameNumbers_.clear();
+        return MS::kFailure;
+      }
+      if (std::binary_search(staying.cbegin(), staying.cend(), static_cast<int>(target))) {
+        refreshTimelineDisplay();
+        logError(QStringLiteral("Move Failed. A frame already exists at time %1").arg(target));
+        frameNumbers_.clear();
         return MS::kFailure;
       }
     }
     prepared_ = true;
   }
   if (frameNumbers_.isEmpty()) return MS::kFailure;
-  for (int n : frameNumbers_) {
-    std::unique_ptr<Frame> frame = node.takeFrame(camera_, frameTime(n));
-    if (!frame) return MS::kFailure;
-    frame->SetFrameNumber(n + shift_);
-    node.insertFrame(camera_, frame);
-  }
-  return MS::kSuccess;
+  return shiftFrames(node, std::vector<int>(frameNumbers_.cbegin(), frameNumbers_.cend()), shift_)
+             ? MStatus(MS::kSuccess)
+             : MStatus(MS::kFailure);
+}
+
+bool FrameCommand::shiftFrames(BaseNode& node, const std::vector<int>& numbers, std::int64_t shift) {
+  std::vector<std::unique_ptr<Frame>> frames = node.takeFrames(camera_, numbers);
+  const bool complete = frames.size() == numbers.size();
+  // Renumbered only when the whole block is there: a layer that lost a frame of it since
+  // gets its frames back where they were, and the move fails without changing anything.
+  if (complete)
+    for (auto& frame : frames) frame->SetFrameNumber(static_cast<int>(frame->FrameNumber() + shift));
+  node.insertFrames(camera_, frames);
+  return complete;
 }
 
 MStatus FrameCommand::retime(BaseNode& node) {
@@ -307,49 +373,56 @@ MStatus FrameCommand::retime(BaseNode& node) {
   if (camera_.isEmpty()) return MS::kFailure;
   QList<int> f;
   node.frameNumbers(camera_, f);
-  frameNumbers_ = f;
   const int count = f.size();
   if (count == 0) return MS::kFailure;
 
+  std::int64_t first = first_, last = last_;
   if (!prepared_) {
     // The block begins at the drawn frame shown at the range start and ends at the first
     // drawn frame at or after the range end.
-    readFrameRange(first_, last_);
+    if (!readFrameRange(first, last)) return MS::kFailure;
     for (int i = count - 1; i >= 0; --i) {
-      if (f[i] <= first_) {
-        first_ = f[i];
+      if (f[i] <= first) {
+        first = f[i];
         break;
       }
     }
     for (int i = 0; i < count; ++i) {
-      if (f[i] > last_ - 1) {
-        last_ = f[i];
+      if (f[i] > last - 1) {
+        last = f[i];
         break;
       }
     }
-    prepared_ = true;
   }
 
-  int after = count - 1;  // first index whose number is past the block start
-  for (int i = 0; i < count; ++i) {
-    if (f[i] > first_) {
-      after = i;
-      break;
-    }
-  }
-  bool anyAfter = false;
-  for (int n : f) anyAfter = anyAfter || n > first_;
-  const int target = moveToNext_ ? after : std::max(anyAfter ? after - 1 : count - 1, 0);
+  const int after = static_cast<int>(std::upper_bound(f.cbegin(), f.cend(), first) - f.cbegin());
+  const int target = moveToNext_ ? std::min(after, count - 1) : std::max((after < count ? after : count) - 1, 0);
 
+  // 64-bit all the way: a gap, an amount and the offset they build can each pass the
+  // int range, and the new numbers are checked before any frame gets one.
   QList<int> g;
-  int offset = 0;
+  g.reserve(count);
+  std::int64_t offset = 0, previous = 0;
   for (int i = 0; i < count; ++i) {
-    int gap = 0;
-    if (f[i] >= first_ && f[i] < last_ && i < count - 1) gap = relative_ ? shift_ : shift_ - (f[i + 1] - f[i]);
-    if (i > 0 && f[i] + offset <= g[i - 1]) offset = g[i - 1] - f[i] + 1;  // never collide or reorder
-    g.append(f[i] + offset);
+    std::int64_t gap = 0;
+    if (f[i] >= first && f[i] < last && i < count - 1)
+      gap = relative_ ? std::int64_t{shift_} : std::int64_t{shift_} - (std::int64_t{f[i + 1]} - f[i]);
+    if (i > 0 && f[i] + offset <= previous) offset = previous - f[i] + 1;  // never collide or reorder
+    const std::int64_t number = f[i] + offset;
+    if (!IsFrameNumber(number)) {
+      logError(FrameOutOfRangeMessage(number));
+      return MS::kFailure;
+    }
+    g.append(static_cast<int>(number));
+    previous = number;
     offset += gap;
   }
+  if (!prepared_) {
+    first_ = first;
+    last_ = last;
+    prepared_ = true;
+  }
+  frameNumbers_ = f;
   node.setFrameNumbers(camera_, g);
   previousTime_ = currentTime();
   setCurrentFrame(g[target]);
@@ -362,7 +435,7 @@ MStatus FrameCommand::undoIt() {
   if (!node) return MS::kFailure;
   switch (op_) {
     case Op::Insert:
-      for (const MTime& time : addedTimes_) node->takeFrame(camera_, time);
+      node->takeFrames(camera_, numbersOf(addedTimes_));
       addedTimes_.clear();
       if (createdLayer_) node->takeLayer(camera_, createdLayerIndex_);
       before_.restore(*node);
@@ -384,14 +457,12 @@ MStatus FrameCommand::undoIt() {
       undoRemove(*node);
       break;
     case Op::Paste:
-      for (const MTime& time : addedTimes_) {
-        if (std::unique_ptr<Frame> frame = node->takeFrame(camera_, time)) {
-          frame->Compress();
-          heldFrames_.push_back(std::move(frame));
-        }
+      for (auto& frame : node->takeFrames(camera_, numbersOf(addedTimes_))) {
+        frame->Compress();
+        heldFrames_.push_back(std::move(frame));
       }
       addedTimes_.clear();
-      for (auto& frame : replacedFrames_) node->insertFrame(camera_, frame);
+      node->insertFrames(camera_, replacedFrames_);
       replacedFrames_.clear();
       break;
     case Op::StepForward:
@@ -402,15 +473,13 @@ MStatus FrameCommand::undoIt() {
       node->setFrameNumbers(camera_, frameNumbers_);
       setCurrentTime(previousTime_);
       break;
-    case Op::Move:
-      for (int i = frameNumbers_.size() - 1; i >= 0; --i) {
-        const int n = frameNumbers_[i];
-        std::unique_ptr<Frame> frame = node->takeFrame(camera_, frameTime(n + shift_));
-        if (!frame) return MS::kFailure;
-        frame->SetFrameNumber(n);
-        node->insertFrame(camera_, frame);
-      }
-      return MS::kSuccess;
+    case Op::Move: {
+      std::vector<int> moved;
+      moved.reserve(static_cast<std::size_t>(frameNumbers_.size()));
+      // Each sum was checked when the move was prepared.
+      for (int n : frameNumbers_) moved.push_back(static_cast<int>(std::int64_t{n} + shift_));
+      return shiftFrames(*node, moved, -std::int64_t{shift_}) ? MStatus(MS::kSuccess) : MStatus(MS::kFailure);
+    }
     default:
       return MS::kFailure;
   }

@@ -4,6 +4,7 @@
 // when nothing is highlighted.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ class FrameCommand : public MPxCommand {
   MStatus move(BaseNode& node);
   MStatus retime(BaseNode& node);
   void undoRemove(BaseNode& node);
+  // Takes the frames numbered `numbers` out and puts them back `shift` further on; with
+  // any of them missing, all go back unchanged and the result is false.
+  bool shiftFrames(BaseNode& node, const std::vector<int>& numbers, std::int64_t shift);
   bool lockedLayer(BaseNode& node) const;
 
   bool undoable_ = false;
@@ -67,8 +71,10 @@ class FrameCommand : public MPxCommand {
   bool stepped_ = false;
   std::vector<std::unique_ptr<Frame>> replacedFrames_;  // frames -paste replaced
   bool prepared_ = false;
-  int first_ = -1;
-  int last_ = -1;
+  // -insert, -delete: the range [first, last); -move: the block first..last (inclusive);
+  // -retime: the snapped block. 64-bit: a range may end one past the last frame number.
+  std::int64_t first_ = -1;
+  std::int64_t last_ = -1;
   ModelGuard model_;
   ActiveLayers before_;
 };

@@ -1,9 +1,9 @@
 #include "commands/node_command.h"
 
-#include <cmath>
+#include <memory>
+#include <vector>
 
 #include <maya/MArgDatabase.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
@@ -12,6 +12,7 @@
 #include "core/host_interface.h"
 #include "core/scene_queries.h"
 #include "core/ui_links.h"
+#include "model/frame.h"
 #include "model/layer.h"
 #include "viewport/base_node.h"
 
@@ -62,6 +63,17 @@ MStatus NodeCommand::doIt(const MArgList& args) {
     }
   }
   withFrame_ = db.isFlagSet("-f");
+  if (withLayer_ && !edit_ && !query_ && !exists_ && !refresh_ && !refreshGhosting_) {
+    // Checked before the node is made, as the other commands check their camera and
+    // range before they change anything.
+    const QString camera = toQString(camera_);
+    if (!camera.isEmpty() && !cameraExists(camera)) {
+      logError(QStringLiteral("Camera does not exist: %1").arg(camera));
+      return MS::kFailure;
+    }
+    if (withFrame_ && (!readFrameRange(frameStart_, frameEnd_) || !checkInsertCount(frameEnd_ - frameStart_)))
+      return MS::kFailure;
+  }
   status = redoIt();
   if (status && undoable_) done_ = true;
   return status;
@@ -157,12 +169,10 @@ void NodeCommand::addFirstLayer() {
   if (index < 0) return;
   if (layerState_ >= 0) master->setLayerState(camera, index, layerState_);
   if (!withFrame_) return;
-  MDoubleArray range;
-  timeSliderRange(range);
-  if (range.length() < 2) return;
-  const int start = static_cast<int>(std::trunc(range[0]));
-  const int end = static_cast<int>(std::trunc(range[1]));
-  for (int f = start; f < end; ++f) master->addFrame(camera, MTime(f, MTime::uiUnit()));
+  std::vector<std::unique_ptr<Frame>> frames;
+  for (std::int64_t f = frameStart_; f < frameEnd_; ++f)
+    frames.push_back(std::make_unique<Frame>(MTime(static_cast<double>(f), MTime::uiUnit())));
+  master->insertFrames(camera, frames);
 }
 
 MStatus NodeCommand::undoIt() {

@@ -3,6 +3,8 @@
 // it to follow the active view or rebuild its ghosts.
 #pragma once
 
+#include <cstdint>
+
 #include <maya/MDagModifier.h>
 #include <maya/MObject.h>
 #include <maya/MPxCommand.h>
@@ -44,6 +46,9 @@ class NodeCommand : public MPxCommand {
   bool queryCamera_ = false;
   MString layerName_;
   MString camera_;
+  // The time slider range of -frame, read and weighed before the node is made.
+  std::int64_t frameStart_ = 0;
+  std::int64_t frameEnd_ = 0;
   int layerState_ = -1;
   MObject transform_;
   MSelectionList savedSelection_;

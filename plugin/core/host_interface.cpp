@@ -10,6 +10,7 @@
 #include <maya/MQtUtil.h>
 #include <maya/MString.h>
 
+#include "core/frame_numbers.h"
 
 namespace mq {
 
@@ -94,7 +95,7 @@ MTime currentTime() { return MAnimControl::currentTime(); }
 MTime minTime() { return MAnimControl::minTime(); }
 MTime maxTime() { return MAnimControl::maxTime(); }
 
-int currentFrame() { return static_cast<int>(std::trunc(currentTime().asUnits(MTime::uiUnit()))); }
+int currentFrame() { return SaturatedFrameNumber(currentTime().asUnits(MTime::uiUnit())); }
 
 void setCurrentFrame(int frame) { MAnimControl::setCurrentTime(MTime(frame, MTime::uiUnit())); }
 void setCurrentTime(const MTime& time) { MAnimControl::setCurrentTime(time); }

@@ -38,7 +38,7 @@ QString userPrefDir();      // empty on failure
 MTime currentTime();
 MTime minTime();
 MTime maxTime();
-int currentFrame();         // current time in the UI unit, truncated toward zero
+int currentFrame();         // current time in the UI unit, truncated toward zero; saturated at the int range
 void setCurrentFrame(int frame);
 void setCurrentTime(const MTime& time);
 bool isPlaying();

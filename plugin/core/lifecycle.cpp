@@ -294,8 +294,7 @@ void shutdownCleanup() {
   if (uiLinks().deleteTimelineOverlay) uiLinks().deleteTimelineOverlay();
   if (uiLinks().closeAllPanels) uiLinks().closeAllPanels();
   const QString& path = g_state.preferencesPath;
-  if (!path.isEmpty() && !SavePreferences(prefs(), path))
-    logError(QStringLiteral("Failed to save preferences: %1").arg(path));
+  if (!path.isEmpty()) SavePreferencesReporting(prefs(), path);
 }
 
 MStatus initialize(MObject plugin) {

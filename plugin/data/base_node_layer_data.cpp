@@ -511,9 +511,17 @@ void PutName(std::string& out, const QString& text) {
 
 // ---- Shared by both forms ------------------------------------------------------------
 
+// Where a frame of the file sits: its layer and position in it, the camera and the frame.
+QString FramePlace(const CameraRecord& cam, const LayerRecord& layer, std::size_t index, const MTime& time) {
+  return QStringLiteral("%1 (%2) on camera %3 at frame %4")
+      .arg(layer.name, QString::number(index), cam.name, QString::number(FrameNumberOf(time)));
+}
+
 // Puts what was read into the manager in file order, with the messages a reader that
-// applies as it goes would give at each point.
-void Apply(Document& doc, LayerManager& manager, bool tokenForm) {
+// applies as it goes would give at each point. Each frame that cannot be kept is named
+// once, whichever form it came in: damaged draw data, or a second frame at a number the
+// layer already holds (the first one read stays).
+void Apply(Document& doc, LayerManager& manager) {
   if (doc.masterRead && doc.master && !MFileIO::isReferencingFile()) manager.SetMaster();
   for (CameraRecord& cam : doc.cameras) {
     for (LayerRecord& record : cam.layers) {
@@ -531,11 +539,10 @@ void Apply(Document& doc, LayerManager& manager, bool tokenForm) {
       for (std::size_t i = 0; i < record.frames.size(); ++i) {
         FrameRecord& frame = record.frames[i];
         if (frame.checked && frame.checked->usable) {
-          // A frame whose number is taken is dropped by InsertFrame.
-          added->InsertFrame(std::make_unique<Frame>(Frame::FromPng(frame.time, frame.checked->png)));
-        } else if (tokenForm) {
-          logError(QStringLiteral("Failed to load draw data: %1 (%2)")
-                       .arg(record.name, QString::number(i)));
+          if (added->InsertFrame(std::make_unique<Frame>(Frame::FromPng(frame.time, frame.checked->png))) < 0)
+            logWarning(QStringLiteral("Duplicate frame dropped: %1").arg(FramePlace(cam, record, i, frame.time)));
+        } else {
+          logError(QStringLiteral("Failed to load draw data: %1").arg(FramePlace(cam, record, i, frame.time)));
         }
         if (frame.checked) frame.checked->png = QByteArray();
       }
@@ -642,7 +649,7 @@ MStatus BaseNodeLayerData::readASCII(const MArgList& args, unsigned int& lastPar
     return doc.status;
   }
   checks.Finish();
-  Apply(doc, *manager_, true);
+  Apply(doc, *manager_);
   if (!doc.error.isEmpty()) logError(doc.error);
   return doc.status;
 }
@@ -656,7 +663,7 @@ MStatus BaseNodeLayerData::readBinary(std::istream& in, unsigned int length) {
   doc.checks = &checks;
   const bool complete = ParseBytes(reader, doc);
   checks.Finish();
-  Apply(doc, *manager_, false);
+  Apply(doc, *manager_);
   return complete && !in.fail() && !in.bad() ? MStatus(MS::kSuccess) : MStatus(MS::kFailure);
 }
 

@@ -1,5 +1,6 @@
 #include "model/frame.h"
 
+#include "core/frame_numbers.h"
 #include "model/png_codec.h"
 
 namespace mq {
@@ -10,10 +11,10 @@ QImage NewCanvas() {
   return image;
 }
 
-int FrameNumberOf(const MTime& time) {
-  // A cast truncates toward zero, which is the rule for frame numbers (-3.5 is -3).
-  return static_cast<int>(time.asUnits(MTime::uiUnit()));
-}
+// Truncation toward zero is the rule for frame numbers (-3.5 is -3).
+int FrameNumberOf(const MTime& time) { return SaturatedFrameNumber(time.asUnits(MTime::uiUnit())); }
+
+bool FrameNumberOf(const MTime& time, int& out) { return ToFrameNumber(time.asUnits(MTime::uiUnit()), out); }
 
 Frame::Frame(const MTime& time, const QImage& image) : time_(time) { SetImage(image); }
 

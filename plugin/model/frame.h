@@ -21,8 +21,11 @@ constexpr int kCanvasSize = 1024;
 // A new canvas: 1024 x 1024, RGBA8888, fully transparent. Null only when out of memory.
 QImage NewCanvas();
 
-// Frame number of a time: the time in the UI unit, truncated toward zero.
+// Frame number of a time: the time in the UI unit, truncated toward zero; a time beyond
+// the int range gives the nearest end of it (see core/frame_numbers.h).
 int FrameNumberOf(const MTime& time);
+// The same when the time has a frame number of its own; false beyond the int range.
+bool FrameNumberOf(const MTime& time, int& out);
 
 class Frame {
  public:

@@ -1,6 +1,7 @@
 #include "model/layer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/host_interface.h"
 
@@ -82,8 +83,9 @@ int Layer::AddFrame(const MTime& time) { return InsertFrame(std::make_unique<Fra
 int Layer::AddFrameAtCurrentTime() { return AddFrame(currentTime()); }
 
 int Layer::InsertFrame(std::unique_ptr<Frame> frame) {
-  if (!frame) return -1;
-  const int number = frame->FrameNumber();
+  int number = 0;
+  // A time beyond the int range has no number to be found by, nor to be saved under.
+  if (!frame || !FrameNumberOf(frame->Time(), number)) return -1;
   const auto above = std::upper_bound(
       frames_.begin(), frames_.end(), number,
       [](int n, const std::unique_ptr<Frame>& f) { return n < f->FrameNumber(); });
@@ -102,6 +104,90 @@ std::unique_ptr<Frame> Layer::TakeFrame(const MTime& time) {
   frames_.erase(frames_.begin() + index);
   UpdateCurrentIndex(currentFrame());
   return frame;
+}
+
+namespace {
+
+using FrameList = std::vector<std::unique_ptr<Frame>>;
+
+FrameList::const_iterator FirstAtOrAfter(const FrameList& frames, std::int64_t n) {
+  return std::lower_bound(frames.begin(), frames.end(), n,
+                          [](const std::unique_ptr<Frame>& f, std::int64_t v) { return f->FrameNumber() < v; });
+}
+
+}  // namespace
+
+int Layer::CountFramesIn(std::int64_t first, std::int64_t end) const {
+  if (first >= end) return 0;
+  return static_cast<int>(FirstAtOrAfter(frames_, end) - FirstAtOrAfter(frames_, first));
+}
+
+std::vector<std::unique_ptr<Frame>> Layer::TakeFrames(std::int64_t first, std::int64_t end) {
+  FrameList taken;
+  if (first >= end) return taken;
+  const auto from = frames_.begin() + (FirstAtOrAfter(frames_, first) - frames_.cbegin());
+  const auto to = frames_.begin() + (FirstAtOrAfter(frames_, end) - frames_.cbegin());
+  if (from == to) return taken;
+  taken.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+  frames_.erase(from, to);
+  UpdateCurrentIndex(currentFrame());
+  return taken;
+}
+
+std::vector<std::unique_ptr<Frame>> Layer::TakeFrames(std::vector<int> numbers) {
+  FrameList taken;
+  if (numbers.empty() || frames_.empty()) return taken;
+  std::sort(numbers.begin(), numbers.end());
+  FrameList kept;
+  kept.reserve(frames_.size());
+  auto wanted = numbers.cbegin();
+  for (auto& frame : frames_) {
+    const int n = frame->FrameNumber();
+    while (wanted != numbers.cend() && *wanted < n) ++wanted;
+    if (wanted != numbers.cend() && *wanted == n)
+      taken.push_back(std::move(frame));
+    else
+      kept.push_back(std::move(frame));
+  }
+  frames_ = std::move(kept);
+  if (!taken.empty()) UpdateCurrentIndex(currentFrame());
+  return taken;
+}
+
+std::vector<int> Layer::InsertFrames(std::vector<std::unique_ptr<Frame>> frames) {
+  struct Incoming {
+    int number;
+    std::unique_ptr<Frame> frame;
+  };
+  std::vector<Incoming> incoming;
+  incoming.reserve(frames.size());
+  for (auto& frame : frames) {
+    int number = 0;
+    if (frame && FrameNumberOf(frame->Time(), number)) incoming.push_back({number, std::move(frame)});
+  }
+  frames.clear();  // whatever has no number is destroyed here
+  // Stable, so that of two frames with one number the earlier one goes in, as it would
+  // one at a time.
+  std::stable_sort(incoming.begin(), incoming.end(),
+                   [](const Incoming& a, const Incoming& b) { return a.number < b.number; });
+
+  std::vector<int> added;
+  if (incoming.empty()) return added;
+  FrameList merged;
+  merged.reserve(frames_.size() + incoming.size());
+  auto have = frames_.begin();
+  for (Incoming& in : incoming) {
+    while (have != frames_.end() && (*have)->FrameNumber() < in.number) merged.push_back(std::move(*have++));
+    const bool taken = (have != frames_.end() && (*have)->FrameNumber() == in.number) ||
+                       (!added.empty() && added.back() == in.number);
+    if (taken) continue;  // destroyed with `incoming`
+    added.push_back(in.number);
+    merged.push_back(std::move(in.frame));
+  }
+  while (have != frames_.end()) merged.push_back(std::move(*have++));
+  frames_ = std::move(merged);
+  if (!added.empty()) UpdateCurrentIndex(currentFrame());
+  return added;
 }
 
 std::unique_ptr<Frame> Layer::TakeFrameAtCurrentTime() { return TakeFrame(currentTime()); }
@@ -124,16 +210,14 @@ void Layer::SetFrameNumbers(const QList<int>& numbers) {
 }
 
 Frame* Layer::NextFrame(bool wrap) const {
-  const int now = currentFrame();
-  for (const auto& frame : frames_)
-    if (frame->FrameNumber() > now) return frame.get();
+  const auto next = FirstAtOrAfter(frames_, std::int64_t{currentFrame()} + 1);
+  if (next != frames_.end()) return next->get();
   return wrap && !frames_.empty() ? frames_.front().get() : nullptr;
 }
 
 Frame* Layer::PreviousFrame(bool wrap) const {
-  const int now = currentFrame();
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-    if ((*it)->FrameNumber() < now) return it->get();
+  const auto atOrAfter = FirstAtOrAfter(frames_, currentFrame());
+  if (atOrAfter != frames_.begin()) return (atOrAfter - 1)->get();
   return wrap && !frames_.empty() ? frames_.back().get() : nullptr;
 }
 

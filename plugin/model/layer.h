@@ -2,6 +2,7 @@
 // the current time, and the flags composition and drawing look at.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ class Layer {
   ~Layer() = default;
 
   const QString& Name() const { return name_; }
+  // For a layer outside any manager: a manager keeps an index of its layers' names, so
+  // the layers it holds are renamed through LayerManager::RenameLayer.
   void SetName(const QString& name) { name_ = name; }
   bool IsActive() const { return active_; }
   void SetActive(bool active) { active_ = active; }
@@ -71,9 +74,23 @@ class Layer {
   int IndexOfFrame(int frameNumber) const;  // -1 if none
   int AddFrame(const MTime& time);          // insertion index, or -1 if the number is taken
   int AddFrameAtCurrentTime();
-  // Always takes the frame over; a frame whose number is taken is destroyed (-1).
+  // Always takes the frame over; a frame whose number is taken, or whose time has no frame
+  // number (beyond the int range), is destroyed (-1).
   int InsertFrame(std::unique_ptr<Frame> frame);
   std::unique_ptr<Frame> TakeFrame(const MTime& time);  // null if none
+
+  // Range operations. Each costs one pass over the frames the layer holds (plus the
+  // frames handed over), however wide the range: a range of the whole int line costs no
+  // more than one of a single frame.
+  int CountFramesIn(std::int64_t first, std::int64_t end) const;  // numbers in [first, end)
+  // The frames numbered in [first, end), in order.
+  std::vector<std::unique_ptr<Frame>> TakeFrames(std::int64_t first, std::int64_t end);
+  // The frames with these numbers (any order, repeats allowed), those that exist, in order.
+  std::vector<std::unique_ptr<Frame>> TakeFrames(std::vector<int> numbers);
+  // Takes every frame over, as InsertFrame would one by one: a frame whose number is
+  // taken (by the layer or by an earlier frame of the list) or has none is destroyed.
+  // The numbers that went in, ascending.
+  std::vector<int> InsertFrames(std::vector<std::unique_ptr<Frame>> frames);
   std::unique_ptr<Frame> TakeFrameAtCurrentTime();
   std::unique_ptr<Frame> CopyFrame(const MTime& time) const;  // compressed copy, or null
   void FrameNumbers(QList<int>& out) const;

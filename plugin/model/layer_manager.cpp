@@ -31,10 +31,11 @@ LayerPanelLink* layerPanel() {
   return provider ? provider() : nullptr;
 }
 
-LayerManager::LayerManager()
-    : strokeImage_(NewCanvas()), ghostPrevImage_(NewCanvas()), ghostImage_(NewCanvas()) {
-  RefreshUi();
-}
+// The stroke and ghost canvases are made when a stroke or ghosts first need them: a
+// manager that is only read and written (every scene load, every copy of the data made
+// for a reference) would otherwise fill 12 MiB it never looks at. A null one reads as
+// the transparent canvas it stands for.
+LayerManager::LayerManager() { RefreshUi(); }
 
 LayerManager::~LayerManager() {
   stroke_.reset();
@@ -113,21 +114,58 @@ Layer* LayerManager::ActiveLayer(const QString& cam) const {
   return LayerAt(cam, ActiveLayerIndex(cam));
 }
 
-bool LayerManager::LayerNameExists(const QString& name) const {
-  for (const auto& entry : layersByCamera_)
-    for (const auto& layer : entry.second)
-      if (layer->Name() == name) return true;
-  return false;
+bool LayerManager::LayerNameExists(const QString& name) const { return nameCounts_.contains(name); }
+
+namespace {
+
+// N of a name "Layer N" exactly as the default names are written (no sign, no leading
+// zero, N at least 1); 0 for any other name.
+qint64 DefaultNameNumber(const QString& name) {
+  static const QString prefix = QStringLiteral("Layer ");
+  const int digits = name.size() - prefix.size();
+  if (digits < 1 || digits > 18 || !name.startsWith(prefix)) return 0;
+  qint64 n = 0;
+  for (int i = prefix.size(); i < name.size(); ++i) {
+    const QChar c = name[i];
+    if (c < QLatin1Char('0') || c > QLatin1Char('9') || (n == 0 && c == QLatin1Char('0'))) return 0;
+    n = n * 10 + (c.unicode() - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+void LayerManager::NameAdded(const QString& name) {
+  ++nameCounts_[name];
+  const qint64 n = DefaultNameNumber(name);
+  if (n == 0 || numberCounts_[n]++ > 0) return;
+  if (n < nextNumber_) {
+    freedNumbers_.erase(n);
+  } else if (n == nextNumber_) {
+    // Each number is passed over once while in use: the walk costs no more, in all, than
+    // the names added.
+    while (numberCounts_.contains(nextNumber_)) ++nextNumber_;
+  }
+}
+
+void LayerManager::NameRemoved(const QString& name) {
+  const auto it = nameCounts_.find(name);
+  if (it == nameCounts_.end()) return;
+  if (--it.value() == 0) nameCounts_.erase(it);
+  const qint64 n = DefaultNameNumber(name);
+  const auto number = numberCounts_.find(n);
+  if (n == 0 || number == numberCounts_.end()) return;
+  if (--number.value() > 0) return;
+  numberCounts_.erase(number);
+  if (n < nextNumber_) freedNumbers_.insert(n);
 }
 
 QString LayerManager::UniqueLayerName(const QString& requested) const {
   const QString base = requested.isEmpty() ? QStringLiteral("Layer") : requested;
   if (!LayerNameExists(base)) return base;
-  // The counter goes on "Layer", not on the requested name.
-  for (int n = 1;; ++n) {
-    const QString candidate = QStringLiteral("%1 %2").arg(QStringLiteral("Layer")).arg(n);
-    if (!LayerNameExists(candidate)) return candidate;
-  }
+  // The counter goes on "Layer", not on the requested name: the lowest N free.
+  const qint64 n = freedNumbers_.empty() ? nextNumber_ : *freedNumbers_.begin();
+  return QStringLiteral("%1 %2").arg(QStringLiteral("Layer")).arg(n);
 }
 
 // ---- Changes ----------------------------------------------------------------------------
@@ -148,6 +186,7 @@ int LayerManager::InsertLayer(const QString& cam, int index, std::unique_ptr<Lay
   LayerList& list = layersByCamera_[cam];
   const int count = static_cast<int>(list.size());
   if (index < 0 || index >= count) index = count;
+  NameAdded(layer->Name());
   list.insert(list.begin() + index, std::move(layer));
 
   if (list.size() == 1) {
@@ -169,6 +208,7 @@ std::unique_ptr<Layer> LayerManager::TakeLayer(const QString& cam, int index) {
   LayerList& list = layersByCamera_[cam];
   std::unique_ptr<Layer> layer = std::move(list[static_cast<size_t>(index)]);
   list.erase(list.begin() + index);
+  NameRemoved(layer->Name());
 
   if (list.empty()) {
     compositeByCamera_.erase(cam);
@@ -187,6 +227,7 @@ void LayerManager::TakeAllLayers(const QString& cam, std::vector<std::unique_ptr
   if (it == layersByCamera_.end() || it->second.empty()) return;
   out = std::move(it->second);
   it->second.clear();
+  for (const auto& layer : out) NameRemoved(layer->Name());
   compositeByCamera_.erase(cam);
   if (cam == currentCamera_) SetActiveLayer(cam, -1, false);
   DirtyCamera(cam);
@@ -245,7 +286,10 @@ bool LayerManager::SetActiveLayer(const QString& cam, int index, bool makeCurren
 void LayerManager::RenameLayer(const QString& cam, int index, const QString& name) {
   Layer* layer = LayerAt(cam, index);
   if (!layer || layer->Name() == name) return;
-  layer->SetName(UniqueLayerName(name));
+  const QString unique = UniqueLayerName(name);
+  NameRemoved(layer->Name());
+  layer->SetName(unique);
+  NameAdded(unique);
   RefreshUi();
 }
 
@@ -309,6 +353,10 @@ void LayerManager::RefreshUi() {
 void LayerManager::Clear(bool refreshUi) {
   layersByCamera_.clear();
   compositeByCamera_.clear();
+  nameCounts_.clear();
+  numberCounts_.clear();
+  freedNumbers_.clear();
+  nextNumber_ = 1;
   if (refreshUi) RefreshUi();
 }
 
@@ -342,6 +390,27 @@ std::unique_ptr<Frame> LayerManager::TakeFrameAtCurrentTime(const QString& cam) 
 std::unique_ptr<Frame> LayerManager::CopyFrame(const QString& cam, const MTime& time) const {
   const Layer* layer = ActiveLayer(cam);
   return layer ? layer->CopyFrame(time) : nullptr;
+}
+
+int LayerManager::CountFramesIn(const QString& cam, std::int64_t first, std::int64_t end) const {
+  const Layer* layer = ActiveLayer(cam);
+  return layer ? layer->CountFramesIn(first, end) : 0;
+}
+
+std::vector<std::unique_ptr<Frame>> LayerManager::TakeFrames(const QString& cam, std::int64_t first,
+                                                             std::int64_t end) {
+  Layer* layer = ActiveLayer(cam);
+  return layer ? layer->TakeFrames(first, end) : std::vector<std::unique_ptr<Frame>>();
+}
+
+std::vector<std::unique_ptr<Frame>> LayerManager::TakeFrames(const QString& cam, const std::vector<int>& numbers) {
+  Layer* layer = ActiveLayer(cam);
+  return layer ? layer->TakeFrames(numbers) : std::vector<std::unique_ptr<Frame>>();
+}
+
+std::vector<int> LayerManager::InsertFrames(const QString& cam, std::vector<std::unique_ptr<Frame>>& frames) {
+  Layer* layer = ActiveLayer(cam);
+  return layer ? layer->InsertFrames(std::move(frames)) : std::vector<int>();
 }
 
 void LayerManager::FrameNumbers(const QString& cam, QList<int>& out) const {

@@ -4,10 +4,13 @@
 // an object, false for a test; queries with invalid arguments return neutral values.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -97,6 +100,12 @@ class LayerManager : public QObject {
   std::unique_ptr<Frame> TakeFrame(const QString& cam, const MTime& time);  // null
   std::unique_ptr<Frame> TakeFrameAtCurrentTime(const QString& cam);       // null
   std::unique_ptr<Frame> CopyFrame(const QString& cam, const MTime& time) const;  // null
+  // The range operations of Layer on the active layer (nothing without one; InsertFrames
+  // then leaves the frames with the caller).
+  int CountFramesIn(const QString& cam, std::int64_t first, std::int64_t end) const;  // 0
+  std::vector<std::unique_ptr<Frame>> TakeFrames(const QString& cam, std::int64_t first, std::int64_t end);
+  std::vector<std::unique_ptr<Frame>> TakeFrames(const QString& cam, const std::vector<int>& numbers);
+  std::vector<int> InsertFrames(const QString& cam, std::vector<std::unique_ptr<Frame>>& frames);
   void FrameNumbers(const QString& cam, QList<int>& out) const;  // `out` untouched
   void SetFrameNumbers(const QString& cam, const QList<int>& numbers);
   Frame* NextFrame(const QString& cam, bool wrap) const;      // null
@@ -129,6 +138,19 @@ class LayerManager : public QObject {
   using LayerList = std::vector<std::unique_ptr<Layer>>;
   const LayerList* FindLayers(const QString& cam) const;
   void DirtyCamera(const QString& cam);
+  // The names index follows every layer that enters or leaves the manager or is renamed.
+  void NameAdded(const QString& name);
+  void NameRemoved(const QString& name);
+
+  // Names of all layers of all cameras with how many layers carry each, and the numbers
+  // N of the "Layer N" names among them, so that a free name is found without walking
+  // every layer (thousands of default-named layers would otherwise cost a walk per
+  // candidate). Every number below nextNumber_ is in use or in freedNumbers_;
+  // nextNumber_ itself is free.
+  QHash<QString, int> nameCounts_;
+  QHash<qint64, int> numberCounts_;
+  std::set<qint64> freedNumbers_;
+  qint64 nextNumber_ = 1;
 
   // Cameras and layers.
   std::map<QString, LayerList> layersByCamera_;

@@ -126,6 +126,9 @@ void LayerManager::BuildGhosts(Layer* active, QImage& prev, QImage& all) {
     }
   };
 
+  // The shared ghost images are made when first needed (see the constructor).
+  if (prev.isNull()) prev = NewCanvas();
+  if (all.isNull()) all = NewCanvas();
   prev.fill(Qt::transparent);
   if (p.ghostPrev && p.ghostPrevCount > 0) {
     drawGhosts(prev, p.ghostPrevCount, -1);

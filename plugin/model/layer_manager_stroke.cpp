@@ -47,6 +47,7 @@ Stroke* LayerManager::BeginStroke(const QString& cam, bool transform) {
   selectionPrepared_ = false;
   composeBaseValid_ = false;
   if (transform) {
+    if (strokeImage_.isNull()) strokeImage_ = NewCanvas();
     strokeImage_.fill(Qt::transparent);
   } else if (prefs().activeTool == Eraser || isEraserEndInUse()) {
     // The eraser works on a copy of the current frame.

@@ -323,8 +323,22 @@ void LoadPreferences() {
 void SavePreferences() {
   const QString path = PreferencesPath();
   if (path.isEmpty()) return;
-  if (!SavePreferences(prefs(), path))
-    logError(QStringLiteral("Failed to save preferences: %1").arg(path));
+  SavePreferencesReporting(prefs(), path);
+}
+
+bool SavePreferencesReporting(const Preferences& p, const QString& path) {
+  // The host's quit saves and the unload that follows saves again: a save failing twice
+  // for the same reason is one problem, told once, until a save succeeds.
+  static QString lastReported;
+  QString reason;
+  if (SavePreferences(p, path, &reason)) {
+    lastReported.clear();
+    return true;
+  }
+  const QString message = QStringLiteral("Failed to save preferences: %1 (%2)").arg(path, reason);
+  if (message != lastReported) logError(message);
+  lastReported = message;
+  return false;
 }
 
 void LoadPreferences(Preferences& p, const QString& path) {
@@ -334,38 +348,46 @@ void LoadPreferences(Preferences& p, const QString& path) {
   ReadAll(p, settings);
 }
 
-bool SavePreferences(const Preferences& p, const QString& path) {
+bool SavePreferences(const Preferences& p, const QString& path, QString* error) {
+  const auto fail = [error](const QString& reason) {
+    if (error) *error = reason;
+    return false;
+  };
   // QSettings writes its file at the path it is given, so it writes a temporary file
   // beside the real one, and the real one is replaced by a rename only once that file
   // is complete and on disk: a crash at any point leaves the old file or the new one.
   const QFileInfo target(path);
-  if (!QDir().mkpath(target.absolutePath())) return false;
+  if (!QDir().mkpath(target.absolutePath()))
+    return fail(QStringLiteral("cannot create the folder %1").arg(target.absolutePath()));
 
   QTemporaryFile scratch(target.absoluteFilePath() + QStringLiteral(".XXXXXX.tmp"));
-  if (!scratch.open()) return false;
+  if (!scratch.open()) return fail(scratch.errorString());
   scratch.close();
   {
     QSettings settings(scratch.fileName(), QSettings::IniFormat);
     settings.clear();
     WriteAll(p, settings);
     settings.sync();
-    if (settings.status() != QSettings::NoError) return false;
+    if (settings.status() == QSettings::AccessError) return fail(QStringLiteral("the settings could not be written"));
+    if (settings.status() != QSettings::NoError) return fail(QStringLiteral("the settings could not be encoded"));
   }
   QFile written(scratch.fileName());
-  if (!written.open(QIODevice::ReadOnly)) return false;
+  if (!written.open(QIODevice::ReadOnly)) return fail(written.errorString());
   const QByteArray content = written.readAll();
   written.close();
-  if (content.isEmpty()) return false;
+  if (content.isEmpty()) return fail(QStringLiteral("the settings came out empty"));
 
   // QSaveFile writes next to the target, flushes it to disk and renames it over the
   // target on commit; until then the old file is untouched.
   QSaveFile out(target.absoluteFilePath());
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
   if (out.write(content) != content.size()) {
+    const QString reason = out.errorString();
     out.cancelWriting();
-    return false;
+    return fail(reason);
   }
-  return out.commit();
+  if (!out.commit()) return fail(out.errorString());
+  return true;
 }
 
 }  // namespace mq

@@ -98,8 +98,11 @@ void SavePreferences();
 // enumeration value that is unreadable or out of range keeps the current value instead),
 // so a missing, damaged or unreadable file costs only what cannot be read. Saving replaces
 // the file in one step (the old file stays whole if saving fails or the process dies);
-// false on failure.
+// false on failure, with the reason in `error` when given.
 void LoadPreferences(Preferences& p, const QString& path);
-bool SavePreferences(const Preferences& p, const QString& path);
+bool SavePreferences(const Preferences& p, const QString& path, QString* error = nullptr);
+// "Failed to save preferences: PATH (REASON)" when saving fails (not again for the same
+// failure until a save succeeds); true on success.
+bool SavePreferencesReporting(const Preferences& p, const QString& path);
 
 }  // namespace mq

@@ -146,18 +146,21 @@ std::shared_ptr<LayerManager> BaseNode::layerManager() const {
   MFnDependencyNode fn(thisMObject());
   MPlug plug = fn.findPlug(kLayerDataName, false, &st);
   if (!st) {
-    logError("Failed to get layer data plug");
+    if (!missingDataReported_) logError("Failed to get layer data plug");
+    missingDataReported_ = true;
     return nullptr;
   }
   MObject value = plug.asMObject(&st);
   if (!st) {
-    logError("Failed to get layer data plug as object");
+    if (!missingDataReported_) logError("Failed to get layer data plug as object");
+    missingDataReported_ = true;
     return nullptr;
   }
   MFnPluginData data(value, &st);
   if (!st) return nullptr;
   auto* layerData = dynamic_cast<BaseNodeLayerData*>(data.data(&st));
   if (!st || !layerData) return nullptr;
+  missingDataReported_ = false;
   return layerData->Manager();
 }
 
@@ -365,6 +368,36 @@ void BaseNode::setFrameNumbers(const QString& camera, const QList<int>& numbers)
   if (!m) return;
   m->SetFrameNumbers(camera, numbers);
   markers();
+}
+
+int BaseNode::countFramesIn(const QString& camera, std::int64_t first, std::int64_t end) const {
+  std::shared_ptr<LayerManager> m = layerManager();
+  return m ? m->CountFramesIn(camera, first, end) : 0;
+}
+
+std::vector<std::unique_ptr<Frame>> BaseNode::takeFrames(const QString& camera, std::int64_t first,
+                                                         std::int64_t end) {
+  std::shared_ptr<LayerManager> m = layerManager();
+  if (!m) return {};
+  std::vector<std::unique_ptr<Frame>> r = m->TakeFrames(camera, first, end);
+  if (!r.empty()) markers();
+  return r;
+}
+
+std::vector<std::unique_ptr<Frame>> BaseNode::takeFrames(const QString& camera, const std::vector<int>& numbers) {
+  std::shared_ptr<LayerManager> m = layerManager();
+  if (!m) return {};
+  std::vector<std::unique_ptr<Frame>> r = m->TakeFrames(camera, numbers);
+  if (!r.empty()) markers();
+  return r;
+}
+
+std::vector<int> BaseNode::insertFrames(const QString& camera, std::vector<std::unique_ptr<Frame>>& frames) {
+  std::shared_ptr<LayerManager> m = layerManager();
+  if (!m) return {};
+  std::vector<int> r = m->InsertFrames(camera, frames);
+  if (!r.empty()) markers();
+  return r;
 }
 
 void BaseNode::frameNumbers(const QString& camera, QList<int>& out) const {

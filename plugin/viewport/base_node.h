@@ -4,6 +4,7 @@
 // whatever replaces the attribute value (a scene load) replaces the model.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,11 @@ class BaseNode : public MPxLocatorNode {
   std::unique_ptr<Frame> takeFrameAtCurrentTime(const QString& camera);
   void setFrameNumbers(const QString& camera, const QList<int>& numbers);
   void frameNumbers(const QString& camera, QList<int>& out) const;
+  // Range operations of the active layer, one refresh each however many frames they move.
+  int countFramesIn(const QString& camera, std::int64_t first, std::int64_t end) const;
+  std::vector<std::unique_ptr<Frame>> takeFrames(const QString& camera, std::int64_t first, std::int64_t end);
+  std::vector<std::unique_ptr<Frame>> takeFrames(const QString& camera, const std::vector<int>& numbers);
+  std::vector<int> insertFrames(const QString& camera, std::vector<std::unique_ptr<Frame>>& frames);
   bool activeLayerHasFrame(const QString& camera) const;
   Frame* nextFrame(const QString& camera, bool wrap) const;
   Frame* previousFrame(const QString& camera, bool wrap) const;
@@ -153,6 +159,9 @@ class BaseNode : public MPxLocatorNode {
   MPoint quadCorners_[4];
   QString quadCamera_;  // empty: no outline shown
   std::vector<std::unique_ptr<Frame>> frameClipboard_;
+  // A node whose data cannot be had is asked for it by every lookup, event and redraw;
+  // the problem is reported the first time, and again only after the data came back.
+  mutable bool missingDataReported_ = false;
 };
 
 // Node lookup; each asks the host afresh.

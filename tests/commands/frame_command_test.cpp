@@ -1,5 +1,6 @@
 // kwMarquillFrame through the host, on timelines written as text ("1:A 5:B", labels in
 // the pixels, the frame shown now in brackets).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,105 @@ TEST_F(FrameCommand, ALockedLayerRefusesEditsButNotMovesOrSteps) {
     const Outcome o = line(r.line);
     EXPECT_EQ(o.ok, r.error == nullptr) << sink.transcript();
     EXPECT_EQ(o.errors, r.error ? Errors{std::string("[Marquill2] ") + r.error} : Errors{});
+  }
+}
+
+// The ends of the frame numbers through every frame operation: what lands on the first
+// or last number works (and undoes), what would pass them fails naming the number, with
+// nothing changed and nothing recorded.
+TEST_F(FrameCommand, FrameArithmeticStopsAtTheEndsOfTheFrameNumbers) {
+  const auto outside = [](const char* value) {
+    return std::string("Frame time out of range: ") + value + " (frame numbers run from -2147483648 to 2147483647)";
+  };
+  const std::string beyondLast = outside("2147483648");
+  struct Row {
+    const char* name;
+    const char* frames;  // persp's active layer before
+    const char* setup;   // MEL run first (a copy for the pastes)
+    const char* time;    // current time
+    const char* range;   // highlighted "start end", or "" for none
+    const char* flags;
+    std::string error;   // "" when it works
+    const char* after;   // the frames afterwards, when it works
+    const char* now;     // the current frame afterwards, or "" when it does not matter
+  };
+  const Row rows[] = {
+      {"move past the last number", "2147483646:a 2147483647:b", "", "0", "", "-move 5 2147483646 2147483647",
+       "Move Failed. " + outside("2147483652"), "", ""},
+      {"move below the first number", "-2147483648:a -2147483647:b", "", "0", "", "-move -5 -2147483648 -2147483647",
+       "Move Failed. " + outside("-2147483653"), "", ""},
+      {"move onto the last number", "2147483646:a", "", "0", "", "-move 1 2147483646 2147483646", "",
+       "2147483647:a", ""},
+      {"move by the most negative shift", "5:a 9:b", "", "0", "", "-move -2147483648 0 5", "",
+       "-2147483643:a 9:b", ""},
+      {"move by the largest shift", "0:a", "", "0", "", "-move 2147483647 0 0", "", "2147483647:a", ""},
+      {"retime past the last number", "1:a 2:b", "", "1", "1 2", "-retime 2147483647", outside("2147483648"), "", ""},
+      {"retime onto the last number", "1:a 2:b", "", "1", "1 2", "-retime 2147483646", "", "1:a 2147483647:b", "1"},
+      {"relative retime past the last number", "0:a 1:b", "", "0", "0 1", "-relative -retime 2147483647",
+       outside("2147483648"), "", ""},
+      {"retime of a gap as wide as the line", "-2147483648:a 2147483647:b", "", "0", "-2147483648 -2147483647",
+       "-retime 1", "", "-2147483648:a -2147483647:b", "-2147483648"},
+      {"insert at the last number", "0:a", "", "2147483647", "", "-insert", "", "0:a 2147483647:.", ""},
+      {"insert past the last number", "0:a", "", "2147483648", "", "-insert", outside("2147483648"), "", ""},
+      {"insert over the last numbers", "", "", "0", "2147483645 2147483648", "-insert", "",
+       "2147483645:. 2147483646:. 2147483647:.", ""},
+      {"insert over the whole line", "0:a", "", "0", "-2147483648 2147483648", "-insert",
+       "Too many frames to insert: 4294967295 (at most 100000 at once)", "", ""},
+      {"delete over the whole line", "-2147483648:a 0:b 2147483647:c", "", "0", "-2147483648 2147483648", "-delete",
+       "", "", ""},
+      {"delete past the line", "0:a", "", "0", "0 4294967296", "-delete", outside("4294967296"), "", ""},
+      {"clear over the whole line", "-2147483648:a 2147483647:c", "", "0", "-2147483648 2147483648", "-clear", "",
+       "-2147483648:. 2147483647:.", ""},
+      {"cut over the whole line", "-2147483648:a 2147483647:c", "", "0", "-2147483648 2147483648", "-cutFrame", "",
+       "", ""},
+      {"duplicate at the last number", "0:a", "", "2147483647", "", "-duplicate", "", "0:a 2147483647:a", ""},
+      {"duplicate past the last number", "0:a", "", "2147483648", "", "-duplicate", beyondLast, "", ""},
+      {"paste ending on the last number", "0:a 2:b",
+       "timeControl -e -rangeArray 0 3 $gPlayBackSlider; kwMarquillFrame -copy persp", "2147483645", "", "-paste",
+       "", "0:a 2:b 2147483645:a 2147483647:b", ""},
+      {"paste past the last number", "0:a 2:b",
+       "timeControl -e -rangeArray 0 3 $gPlayBackSlider; kwMarquillFrame -copy persp", "2147483646", "", "-paste",
+       beyondLast, "", ""},
+      {"paste of a copy as wide as the line", "-2147483648:a 2147483646:b",
+       "timeControl -e -rangeArray -2147483648 2147483648 $gPlayBackSlider; kwMarquillFrame -copy persp",
+       "-2147483647", "", "-paste", "", "-2147483648:a -2147483647:a 2147483646:b 2147483647:b", ""},
+      {"step forward from past the line", "1:a 5:b", "", "3000000000", "", "-stepForward", "", "1:a 5:b", "1"},
+      {"step back from before the line", "1:a 5:b", "", "-3000000000", "", "-stepBack", "", "1:a 5:b", "5"},
+  };
+  const auto plain = [this] {
+    std::string text = frames("persp");
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '[' || c == ']'; }), text.end());
+    return text;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    model()->ActiveLayer("persp")->ClearFrames();
+    drawFrames("persp", r.frames);
+    clearHighlight();
+    if (*r.setup) ok(r.setup);
+    clearHighlight();
+    ok(std::string("currentTime ") + r.time);
+    if (*r.range) ok(std::string("timeControl -e -rangeArray ") + r.range + " $gPlayBackSlider");
+    const std::size_t depth = undoDepth();
+    const Outcome o = line(std::string("kwMarquillFrame ") + r.flags + " persp");
+    clearHighlight();
+    if (!r.error.empty()) {
+      EXPECT_EQ(o.code, 1);
+      EXPECT_EQ(o.errors, Errors{"[Marquill2] " + r.error});
+      EXPECT_EQ(undoDepth(), depth);
+      EXPECT_EQ(plain(), r.frames);
+      continue;
+    }
+    ASSERT_TRUE(o.ok) << sink.transcript();
+    EXPECT_TRUE(o.errors.empty()) << sink.transcript();
+    EXPECT_EQ(plain(), r.after);
+    if (*r.now) {
+      EXPECT_EQ(ok("currentTime -q").asFloat(), std::stod(r.now));
+    }
+    undo();
+    EXPECT_EQ(plain(), r.frames);
+    redo();
+    EXPECT_EQ(plain(), r.after);
   }
 }
 

@@ -73,6 +73,35 @@ TEST_F(NodeCommand, FirstLayerFollowsItsFlags) {
   }
 }
 
+// The camera and the range of the first layer are checked before anything is made, as
+// the other commands check theirs.
+TEST_F(NodeCommand, ACameraOrRangeRefusedMakesNoNode) {
+  struct Row {
+    const char* line;
+    const char* range;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"kwMarquillNode -l -c nowhere", "1 2", "Camera does not exist: nowhere"},
+      {"kwMarquillNode -l -c persp -f", "-2147483648 2147483648",
+       "Too many frames to insert: 4294967296 (at most 100000 at once)"},
+      {"kwMarquillNode -l -c persp -f", "0 1e10",
+       "Frame time out of range: 10000000000 (frame numbers run from -2147483648 to 2147483647)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    ok(std::string("timeControl -e -rangeArray ") + r.range + " $gPlayBackSlider");
+    const Outcome o = line(r.line);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.errors, std::vector<std::string>{std::string("[Marquill2] ") + r.error});
+    EXPECT_FALSE(o.recorded);
+    EXPECT_EQ(nodeCount(), 0);
+  }
+  ok("timeControl -e -rangeArray 2147483646 2147483648 $gPlayBackSlider");
+  ASSERT_TRUE(line("kwMarquillNode -l -c persp -f").ok) << sink.transcript();
+  EXPECT_EQ(frames("persp"), "2147483646:. 2147483647:.");
+}
+
 TEST_F(NodeCommand, ModesQueriesAndRefreshes) {
   struct Row {
     const char* name;

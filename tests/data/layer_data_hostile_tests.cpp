@@ -138,7 +138,7 @@ const char* const kBoth =
     "master=0 current=\"persp\"\npersp active=0: \"A\" v 0.5 Static [5] \"B\" h 1 Locked []";
 
 std::vector<Hostile> Table() {
-  const std::string drop = "Failed to load draw data: A (0)";
+  const std::string drop = "Failed to load draw data: A (0) on camera persp at frame 5";
   return {
       // Token form: every field missing in turn.
       {"TextEmpty", [] { return TextTruncatedTo(0); }, false, {}, kNothing},
@@ -171,7 +171,7 @@ std::vector<Hostile> Table() {
       {"TextHugeLayerCount", [] { return Text(Tokens().i(1).i(0).s("").i(1).s("persp").i(INT_MAX).i(0)); },
        false, {"Invalid layer name (7)"}, kNothing},
       {"TextHugeFrameCount", [] { return Text(TextUpToDrawData(INT_MAX).s("")); }, false,
-       {"Failed to load draw data: A (0)", "Invalid frame time (14)"},
+       {drop, "Invalid frame time (14)"},
        "master=0 current=\"persp\"\npersp active=0: \"A\" h 0.5 Static []"},
       {"TextNegativeFrameCount",
        [] { return Text(Tokens().i(1).i(0).s("persp").i(1).s("persp").i(1).i(0).s("A").i(-3).i(0).d(0.5).i(1)); },
@@ -193,7 +193,7 @@ std::vector<Hostile> Table() {
        true, {"Invalid layer index: 7"}, kLayerA},
       {"TextDuplicateFrameNumbers",
        [] { return Text(TextUpToDrawData(2).hex(mqtest::DrawingPng(1)).i(5).hex(mqtest::DrawingPng(2))); },
-       true, {}, kLayerA5},
+       true, {"Duplicate frame dropped: A (1) on camera persp at frame 5"}, kLayerA5},
       {"TextNonUtf8Names",
        [] { return Text(Tokens().i(1).i(0).s("\xff").i(1).s("\xff").i(1).i(0).s("a\xc3(").i(0).i(1).d(1).i(0)); }, true, {},
        nullptr},
@@ -245,19 +245,19 @@ std::vector<Hostile> Table() {
       {"BytesTrailingBytesWithinTheLength", [] { return Binary(BytesUpToPng().png(mqtest::DrawingPng(1)).raw("junk")); },
        true, {}, kLayerA5},
 
-      // Byte form: values out of range are mended, damaged PNGs dropped without a message.
+      // Byte form: values out of range are mended, damaged PNGs dropped with the message.
       {"BytesVersionIsNotTested", [] { return Binary(Bytes().i32(0).u8(3).str("").i32(0)); }, true, {}, "master=1 current=\"\""},
       {"BytesStatesOutOfRangeLoadAsAnim", [] {
          return Binary(Bytes().i32(1).u8(0).str("").i32(1).str("persp").i32(3).i32(0)
                            .str("A").i32(0).u8(1).f32(1).i32(3).str("B").i32(0).u8(1).f32(1).i32(-1)
                            .str("C").i32(0).u8(1).f32(NAN).i32(INT_MAX));
        }, true, {}, "master=0 current=\"\"\npersp active=0: \"A\" v 1 Anim [] \"B\" v 1 Anim [] \"C\" v 0 Anim []"},
-      {"BytesEmptyPng", [] { return BytesWithPng(QByteArray()); }, true, {}, kLayerA},
-      {"BytesNotAPng", [] { return BytesWithPng("hello"); }, true, {}, kLayerA},
-      {"BytesTruncatedPng", [] { return BytesWithPng(TruncatedPng()); }, true, {}, kLayerA},
-      {"BytesPngBadCrc", [] { return BytesWithPng(PngWithBadCrc()); }, true, {}, kLayerA},
-      {"BytesPng40000Square", [] { return BytesWithPng(PngDeclaring(40000, 40000)); }, true, {}, kLayerA},
-      {"BytesPng1023x1025", [] { return BytesWithPng(PngOfSize(1023, 1025)); }, true, {}, kLayerA},
+      {"BytesEmptyPng", [] { return BytesWithPng(QByteArray()); }, true, {drop}, kLayerA},
+      {"BytesNotAPng", [] { return BytesWithPng("hello"); }, true, {drop}, kLayerA},
+      {"BytesTruncatedPng", [] { return BytesWithPng(TruncatedPng()); }, true, {drop}, kLayerA},
+      {"BytesPngBadCrc", [] { return BytesWithPng(PngWithBadCrc()); }, true, {drop}, kLayerA},
+      {"BytesPng40000Square", [] { return BytesWithPng(PngDeclaring(40000, 40000)); }, true, {drop}, kLayerA},
+      {"BytesPng1023x1025", [] { return BytesWithPng(PngOfSize(1023, 1025)); }, true, {drop}, kLayerA},
       {"BytesNonUtf8Names", [] {
          return Binary(Bytes().i32(1).u8(0).str("\xff").i32(1).str("\xff").i32(1).i32(0)
                            .str("a\xc3(").i32(0).u8(1).f32(1).i32(0));

@@ -337,7 +337,7 @@ TEST_F(LayerData, DamagedDrawDataInOneFrameKeepsTheOthers) {
                             .args();
   auto data = Fresh();
   EXPECT_EQ(mqtest::ReadArgs(*data, args), MS::kSuccess);
-  EXPECT_EQ(errors(), std::vector<std::string>{"[Marquill2] Failed to load draw data: Ink (1)"});
+  EXPECT_EQ(errors(), std::vector<std::string>{"[Marquill2] Failed to load draw data: Ink (1) on camera persp at frame 2"});
   EXPECT_EQ(Describe(*data->Manager()), "master=0 current=\"persp\"\npersp active=0: \"Ink\" v 1 Anim [1 3]");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -586,6 +587,27 @@ TEST_F(LifecycleTest, UnloadAtExitSavesThePreferencesWhereTheyWereRead) {
   mq::Preferences saved;
   mq::LoadPreferences(saved, path);
   EXPECT_EQ(saved.textSize, 31);
+}
+
+// A save that fails at quit fails again at the unload after it: one message, with the
+// path and what went wrong.
+TEST_F(LifecycleTest, APreferencesSaveFailingAtQuitAndUnloadIsReportedOnceWithTheReason) {
+  interactiveSession();
+  ASSERT_TRUE(loadPlugin()) << sink.transcript();
+  const QString path = mq::PreferencesPath();
+  QFile::remove(path);
+  ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should go
+  sink.clear();
+
+  session->fireEvent("quitApplication");
+  ASSERT_TRUE(unloadPlugin()) << sink.transcript();
+  const std::vector<std::string> reported = errors();
+  ASSERT_EQ(reported.size(), 1u) << sink.transcript();
+  const std::string prefix = "[Marquill2] Failed to save preferences: " + path.toStdString() + " (";
+  EXPECT_EQ(reported[0].compare(0, prefix.size(), prefix), 0) << reported[0];
+  EXPECT_GT(reported[0].size(), prefix.size() + 2) << "no reason given: " << reported[0];
+  EXPECT_EQ(reported[0].back(), ')');
+  QDir(path).removeRecursively();
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // The host fixture comes first: its headers must be read before Qt defines "emit".
 #include "support/host_fixture.h"
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,22 @@ std::string MoveFrames(mq::Layer& layer, std::initializer_list<int> order, int d
     results += (results.empty() ? "" : ",") + Str(layer.InsertFrame(std::move(frame)));
   }
   return results;
+}
+
+std::string Describe(const std::vector<std::unique_ptr<mq::Frame>>& frames) {
+  std::string out;
+  for (const auto& frame : frames) out += (out.empty() ? "" : " ") + Describe(frame.get());
+  return out;
+}
+
+std::string Join(const std::vector<int>& numbers) {
+  std::string out;
+  for (int n : numbers) out += (out.empty() ? "" : ",") + Str(n);
+  return out;
+}
+
+std::unique_ptr<mq::Frame> FrameAtValue(double frames) {
+  return std::make_unique<mq::Frame>(MTime(frames, MTime::uiUnit()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +137,46 @@ INSTANTIATE_TEST_SUITE_P(
                    return out;
                  },
                  "2,4,6", "2:A 4:B 6:C"},
+        EditCase{"InsertPastTheLastFrameNumberIsRefused", "1:A", 1,
+                 [](mq::Layer& l) {
+                   return Str(l.InsertFrame(FrameAtValue(2147483648.0))) + "," +
+                          Str(l.InsertFrame(FrameAtValue(-2147483649.0))) + "," +
+                          Str(l.InsertFrame(FrameAtValue(2147483647.5)));
+                 },
+                 "-1,-1,1", "[1:A] 2147483647:."},
+        EditCase{"CountAndTakeARange", "1:A 5:B 9:C", 5,
+                 [](mq::Layer& l) {
+                   const std::string count = Str(l.CountFramesIn(2, 9));
+                   return count + " " + Describe(l.TakeFrames(2, 9));
+                 },
+                 "1 5:B", "[1:A] 9:C"},
+        EditCase{"TakeTheWholeLine", "-2147483648:A 0:B 2147483647:C", 5,
+                 [](mq::Layer& l) {
+                   const std::string count = Str(l.CountFramesIn(INT_MIN, std::int64_t{INT_MAX} + 1));
+                   return count + " " + Describe(l.TakeFrames(INT_MIN, std::int64_t{INT_MAX} + 1));
+                 },
+                 "3 -2147483648:A 0:B 2147483647:C", ""},
+        EditCase{"TakeAnEmptyOrReversedRange", "1:A 5:B", 5,
+                 [](mq::Layer& l) {
+                   const std::string counts = Str(l.CountFramesIn(5, 5)) + Str(l.CountFramesIn(9, 1));
+                   return counts + "|" + Describe(l.TakeFrames(9, 1));
+                 },
+                 "00|", "1:A [5:B]"},
+        EditCase{"TakeByNumbersInAnyOrder", "1:A 5:B 9:C", 5,
+                 [](mq::Layer& l) { return Describe(l.TakeFrames(std::vector<int>{9, 1, 4, 9})); }, "1:A 9:C",
+                 "[5:B]"},
+        EditCase{"InsertManyMergesAndDestroysTakenNumbers", "1:A 5:B 9:C", 7,
+                 [](mq::Layer& l) {
+                   std::vector<std::unique_ptr<mq::Frame>> in;
+                   in.push_back(LabelledFrame(7, 'X'));
+                   in.push_back(LabelledFrame(5, 'Y'));   // the layer has 5
+                   in.push_back(LabelledFrame(7, 'Z'));   // the list has 7 already
+                   in.push_back(LabelledFrame(-3, 'W'));
+                   in.push_back(nullptr);
+                   in.push_back(FrameAtValue(3e9));       // no frame number
+                   return Join(l.InsertFrames(std::move(in)));
+                 },
+                 "-3,7", "-3:W 1:A 5:B [7:X] 9:C"},
         EditCase{"ClearFrames", "1:A 5:B", 5,
                  [](mq::Layer& l) {
                    l.ImageAt(0);

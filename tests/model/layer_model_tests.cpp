@@ -4,6 +4,7 @@
 #include "support/host_fixture.h"
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,71 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TakenOnAnotherCamera", "", "Sky", "Sky", "Layer 1"},
                       NameCase{"EmptyNameWhenLayerTaken", "Layer", "", "", "Layer 1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever came and went before, the name chosen is the one a walk over every layer's
+// name would find: the requested name when free, else the lowest free "Layer N". Names
+// that only look like default ones, and layers put back with a name in use, included.
+TEST_F(LayerModel, UniqueNamesMatchAWalkOverEveryNameThroughAddsTakesAndRenames) {
+  const auto walk = [this](const QString& requested) {
+    QStringList names;
+    for (const QString& cam : m->Cameras())
+      for (const mq::Layer* layer : m->Layers(cam)) names << layer->Name();
+    const QString base = requested.isEmpty() ? QStringLiteral("Layer") : requested;
+    if (!names.contains(base)) return base;
+    for (int n = 1;; ++n)
+      if (!names.contains(QStringLiteral("Layer %1").arg(n))) return QStringLiteral("Layer %1").arg(n);
+  };
+  const QStringList pool{"",         "Layer",    "Sky",      "Layer 1",  "Layer 2",  "Layer 3",
+                         "Layer 01", "Layer 0",  "Layer -1", "Layer 2x", "Layer  4", "layer 5",
+                         "Layer 9",  "Layer 12", "Layer 99999999999999999999"};
+  const QString cams[] = {"persp", "top"};
+  std::vector<std::unique_ptr<mq::Layer>> outside;
+  std::mt19937 random(11);
+  const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  for (int step = 0; step < 4000; ++step) {
+    const QString& cam = cams[pick(2)];
+    const int count = m->LayerCount(cam);
+    switch (pick(8)) {
+      case 0: case 1: case 2: {
+        const QString requested = pool[pick(pool.size())];
+        const QString expected = walk(requested);
+        const int index = m->AddLayer(cam, -1, requested);
+        ASSERT_EQ(m->GetLayerName(cam, index), expected) << "step " << step;
+        break;
+      }
+      case 3:
+        if (count > 0) outside.push_back(m->TakeLayer(cam, pick(count)));
+        break;
+      case 4:
+        if (!outside.empty()) {  // keeps its name, even one in use
+          m->InsertLayer(cam, -1, std::move(outside.back()));
+          outside.pop_back();
+        }
+        break;
+      case 5:
+        if (count > 0) {
+          const int index = pick(count);
+          const QString requested = pool[pick(pool.size())];
+          const QString old = m->GetLayerName(cam, index);
+          const QString expected = requested == old ? old : walk(requested);
+          m->RenameLayer(cam, index, requested);
+          ASSERT_EQ(m->GetLayerName(cam, index), expected) << "step " << step;
+        }
+        break;
+      case 6: {
+        std::vector<std::unique_ptr<mq::Layer>> all;
+        if (pick(4) == 0) m->TakeAllLayers(cam, all);
+        for (auto& layer : all) outside.push_back(std::move(layer));
+        break;
+      }
+      default:
+        if (pick(20) == 0) m->Clear(false);
+        break;
+    }
+    ASSERT_EQ(m->LayerNameExists("Layer"), walk("Layer") != "Layer") << "step " << step;
+  }
+  EXPECT_GT(m->TotalLayerCount(), 10);  // the walk went through a crowded manager too
+}
 
 TEST_F(LayerModel, RenameKeepsOwnNameAndAvoidsOthers) {
   AddLayers(*m, "persp", "Sky Ground");

@@ -284,6 +284,19 @@ TEST_F(NodeTest, NodeWithoutLayerModelIsInert) {
   // Without a model nothing changed, so nothing asks for a refresh.
   EXPECT_EQ(links.timelineRefreshes, 0);
   EXPECT_EQ(links.viewRefreshes, 0);
+  // Every call above asked for the data again; the problem was told once.
+  EXPECT_EQ(errors(), std::vector<std::string>{marquill("Failed to get layer data plug as object")});
+
+  // Once the data is back and lost again, that is news again.
+  auto* data = new mq::BaseNodeLayerData;
+  data->EnsureManager();
+  ASSERT_TRUE(plugOf(shape, "layerData").setMPxData(data));
+  EXPECT_NE(node->layerManager(), nullptr);
+  ASSERT_TRUE(plugOf(shape, "layerData").setMObject(MObject::kNullObj));
+  sink.clear();
+  EXPECT_EQ(node->layerManager(), nullptr);
+  EXPECT_EQ(node->layerCount(kCam), 0);
+  EXPECT_EQ(errors(), std::vector<std::string>{marquill("Failed to get layer data plug as object")});
 }
 
 // ---- Drawing gate ------------------------------------------------------------------------
