@@ -41,7 +41,7 @@ bool readFrameRange(std::int64_t& first, std::int64_t& end);
 // its own that is kept, shown on the time slider and saved (a blank canvas costs a PNG
 // in the file), so a range wider than any shot is a slip of the selection, not a request:
 // it is refused before anything changes rather than left half-done.
-constexpr std::int64_t kMaxInsertedFrames = 100000;
+constexpr std::int64_t kMaxInsertedFrames = 10000;
 // False, with the message, when `count` new frames are more than one insert may add.
 bool checkInsertCount(std::int64_t count);
 

@@ -19,6 +19,7 @@
 #include <maya/MSelectionList.h>
 
 #include "core/command_names.h"
+#include "core/frame_numbers.h"
 #include "core/host_interface.h"
 #include "core/lifecycle.h"
 #include "core/ui_links.h"
@@ -206,6 +207,13 @@ bool BaseNode::checkCanDraw(const QString& camera, int& addedLayerIndex, bool& f
   std::shared_ptr<LayerManager> manager = layerManager();
   if (!manager) return false;
   const Preferences& p = prefs();
+  // A time without a frame number can hold no drawing of its own; refused before a first
+  // layer is made for it.
+  int now = 0;
+  if (!FrameNumberOf(currentTime(), now)) {
+    logError(FrameOutOfRangeMessage(std::trunc(currentTime().asUnits(MTime::uiUnit()))));
+    return false;
+  }
 
   if (manager->LayerCount(camera) < 1) {
     if (!p.automaticallyAddFirstLayer) {

@@ -306,7 +306,7 @@ TEST_F(FrameCommand, FrameArithmeticStopsAtTheEndsOfTheFrameNumbers) {
       {"insert over the last numbers", "", "", "0", "2147483645 2147483648", "-insert", "",
        "2147483645:. 2147483646:. 2147483647:.", ""},
       {"insert over the whole line", "0:a", "", "0", "-2147483648 2147483648", "-insert",
-       "Too many frames to insert: 4294967295 (at most 100000 at once)", "", ""},
+       "Too many frames to insert: 4294967295 (at most 10000 at once)", "", ""},
       {"delete over the whole line", "-2147483648:a 0:b 2147483647:c", "", "0", "-2147483648 2147483648", "-delete",
        "", "", ""},
       {"delete past the line", "0:a", "", "0", "0 4294967296", "-delete", outside("4294967296"), "", ""},
@@ -363,6 +363,22 @@ TEST_F(FrameCommand, FrameArithmeticStopsAtTheEndsOfTheFrameNumbers) {
     redo();
     EXPECT_EQ(plain(), r.after);
   }
+}
+
+// The bound counts the frames an insert would add, not the range: frames already there
+// cost nothing.
+TEST_F(FrameCommand, InsertAddsUpToTenThousandFramesAtOnce) {
+  timeline("5:e", 0);
+  highlight(0, 10001);  // 10,001 frames, one of them drawn already
+  const Outcome o = line("kwMarquillFrame -insert persp");
+  ASSERT_TRUE(o.ok) << sink.transcript();
+  EXPECT_EQ(model()->ActiveLayer("persp")->FrameCount(), 10001);
+  undo();
+  EXPECT_EQ(frames("persp"), "5:e");
+  highlight(0, 10002);
+  const Outcome refused = line("kwMarquillFrame -insert persp");
+  EXPECT_EQ(refused.errors, Errors{"[Marquill2] Too many frames to insert: 10001 (at most 10000 at once)"});
+  EXPECT_EQ(frames("persp"), "5:e");
 }
 
 TEST_F(FrameCommand, FailuresWithoutAnOperationOrANode) {

@@ -84,7 +84,7 @@ TEST_F(NodeCommand, ACameraOrRangeRefusedMakesNoNode) {
   const Row rows[] = {
       {"kwMarquillNode -l -c nowhere", "1 2", "Camera does not exist: nowhere"},
       {"kwMarquillNode -l -c persp -f", "-2147483648 2147483648",
-       "Too many frames to insert: 4294967296 (at most 100000 at once)"},
+       "Too many frames to insert: 4294967296 (at most 10000 at once)"},
       {"kwMarquillNode -l -c persp -f", "0 1e10",
        "Frame time out of range: 10000000000 (frame numbers run from -2147483648 to 2147483647)"},
   };

@@ -379,6 +379,26 @@ TEST_P(GateTest, Press) {
 INSTANTIATE_TEST_SUITE_P(Cases, GateTest, ::testing::ValuesIn(kGateCases),
                          [](const ::testing::TestParamInfo<GateCase>& info) { return info.param.name; });
 
+// Past the last frame number nothing can be drawn: no first layer, no frame, and not the
+// frame held at the last number either.
+TEST_F(NodeTest, GateRefusesATimeWithoutAFrameNumber) {
+  BaseNode* node = create();
+  ok("currentTime 3000000000");
+  int added = -1;
+  bool frameAdded = false;
+  sink.clear();
+  EXPECT_FALSE(node->checkCanDraw(kCam, added, frameAdded));
+  EXPECT_EQ(node->layerCount(kCam), 0);
+  ASSERT_EQ(node->addLayer(kCam, 0, QStringLiteral("L")), 0);
+  ASSERT_GE(node->addFrame(kCam, frameTime(2147483647)), 0);
+  EXPECT_FALSE(node->checkCanDraw(kCam, added, frameAdded));
+  EXPECT_FALSE(frameAdded);
+  EXPECT_EQ(frameNumbers(*node), QList<int>{2147483647});
+  const std::string message =
+      marquill("Frame time out of range: 3000000000 (frame numbers run from -2147483648 to 2147483647)");
+  EXPECT_EQ(errors(), (std::vector<std::string>{message, message}));
+}
+
 TEST_F(NodeTest, GateWithoutCameraRefusesSilently) {
   BaseNode* node = create();
   int added = -1;
