@@ -7,13 +7,19 @@
 // - Adding layers with default names (kwMarquillLayer -add without a name): N layers in a
 //   fresh scene. Each name is found from an index of the names in use, so the total grows
 //   as N log N rather than with the cube of N.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include <maya/MGlobal.h>
 #include <maya/MString.h>
+
+#include "core/messages.h"
+#include "core/session.h"
 
 namespace {
 
@@ -36,9 +42,9 @@ bool FreshScene(int frames) {
 // Highlights [centre - width / 2, centre + width / 2) around the layer's frames (0..999),
 // kept inside the int line.
 bool HighlightWidth(std::int64_t width) {
-  std::int64_t start = 500 - width / 2;
-  if (start < INT32_MIN) start = INT32_MIN;
-  const std::int64_t end = start + width;
+  const std::int64_t first = INT32_MIN, past = std::int64_t{INT32_MAX} + 1;
+  const std::int64_t start = std::max(first, 500 - width / 2);
+  const std::int64_t end = std::min(past, start + width);
   return Run("timeControl -e -rangeArray " + std::to_string(start) + " " + std::to_string(end) +
              " $gPlayBackSlider", false);
 }
@@ -101,3 +107,30 @@ void BM_DefaultNamedLayers(benchmark::State& state) {
 BENCHMARK(BM_DefaultNamedLayers)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The host's echo of every undo would bury the figures: a session that keeps quiet.
+class QuietSink : public mqhost::MessageSink {
+ public:
+  void write(mqhost::MessageKind, const std::string&) override {}
+};
+
+int main(int argc, char** argv) {
+  std::string dir = (std::filesystem::temp_directory_path() / "mqbench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) return 1;
+  QuietSink sink;
+  mqhost::SessionOptions options;
+  options.batch = true;
+  options.prefsDir = dir;
+  options.sink = &sink;
+
+  {
+    mqhost::Session session(options);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 
@@ -30,11 +31,17 @@ QString Folder() {
   return folder;
 }
 
-// A fresh name every time: QSettings keeps parsed files by path and trusts an unchanged
-// size and time stamp, which two inputs written within one tick could share.
-QString NextPath(const char* what) {
-  static unsigned long long counter = 0;
-  return QStringLiteral("%1/%2-%3.ini").arg(Folder()).arg(++counter).arg(QLatin1String(what));
+QString PathOf(const char* what) { return QStringLiteral("%1/%2.ini").arg(Folder(), QLatin1String(what)); }
+
+// QSettings keeps parsed files by path and trusts an unchanged size and time stamp, which
+// two inputs written within one tick could share: every file written gets a time stamp of
+// its own (fresh names instead would fill that cache without end).
+void Stamp(const QString& path) {
+  static qint64 tick = 0;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite) ||
+      !file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + ++tick), QFileDevice::FileModificationTime))
+    std::abort();
 }
 
 bool Within(int value, int low, int high) { return value >= low && value <= high; }
@@ -54,17 +61,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;  // a preferences file is a few KiB
-  const QString input = NextPath("input");
+  const QString input = PathOf("input");
   {
     QFile file(input);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
       std::abort();
   }
+  Stamp(input);
 
   mq::Preferences p;
   mq::LoadPreferences(p, input);
-  QFile::remove(input);
 
   // The load rules, whatever the file said.
   const int sizes100[] = {p.pencilSize, p.brushSize, p.eraserSize, p.textSize};
@@ -82,14 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
 
   // What was loaded is a set of preferences like any other.
-  const QString first = NextPath("first");
-  const QString second = NextPath("second");
+  const QString first = PathOf("first");
+  const QString second = PathOf("second");
   mq::Preferences again;
   if (!mq::SavePreferences(p, first)) std::abort();
+  Stamp(first);
   mq::LoadPreferences(again, first);
   if (!mq::SavePreferences(again, second)) std::abort();
   if (ReadAll(first) != ReadAll(second)) std::abort();
-  QFile::remove(first);
-  QFile::remove(second);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "prefs/preferences.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +68,20 @@ QColor ReadColor(const QSettings& s, const char* key, const QColor& fallback) {
   const QVariant v = s.value(QLatin1String(key));
   if (!v.isValid()) return fallback;
   QColor color;
-  if (v.userType() == QMetaType::QColor)
-    color = v.value<QColor>();
-  else if (v.canConvert<QString>())
+  if (v.userType() == QMetaType::QColor) {
+    // Qt's reader of a stored colour takes its kind byte as it comes, so a damaged file
+    // can give a colour of no kind at all, which is not even safe to copy. The kind is
+    // read as raw bytes first (it is the object's first field) and such a colour is
+    // treated as unreadable.
+    static_assert(std::is_standard_layout<QColor>::value && sizeof(QColor::Spec) == sizeof(int),
+                  "a colour's kind is read as the int at its start");
+    int spec = QColor::Invalid;
+    std::memcpy(&spec, v.constData(), sizeof spec);
+    if (spec < QColor::Rgb || spec > QColor::ExtendedRgb) return fallback;
+    color = *static_cast<const QColor*>(v.constData());
+  } else if (v.canConvert<QString>()) {
     color = QColor(v.toString().trimmed());  // "#rrggbb", "#aarrggbb" or an SVG name
+  }
   // An invalid colour would draw as transparent black; the default is what was meant.
   return color.isValid() ? color : fallback;
 }

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"SizeNotANumber", "[tools]\nbrushSize=big\n", [](auto& p) { return p.brushSize; }, 6},
         LoadCase{"BoolNotABool", "[tools]\nbrushTabletEnabled=maybe\n", [](auto& p) { return int(p.brushTabletEnabled); }, 1},
         LoadCase{"ColourNotAColour", "[tools]\nactiveColor=notacolour\n", [](auto& p) { return Rgb(p.activeColor); }, 0x00ffff},
+        // A stored colour whose kind byte (41) names no kind of colour.
+        LoadCase{"ColourOfNoKind", "[tools]\nactiveColor=@Variant(\\0\\0\\0\\x43)\\xff\\xff\\0\\0\\xff\\xff\\xff\\xff\\0\\0)\n",
+                 [](auto& p) { return Rgb(p.activeColor); }, 0x00ffff},
         LoadCase{"KeyInTheWrongGroup", "[main]\npencilSize=50\n", [](auto& p) { return p.pencilSize; }, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
