@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaType>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -353,10 +354,108 @@ bool SavePreferencesReporting(const Preferences& p, const QString& path) {
   return false;
 }
 
+namespace {
+
+// The text of one line of the file with its escapes undone, loosely: "\x40", "\100" and
+// "\@" all give '@'. Looser than QSettings is harmless here: it only decides which lines
+// are looked at more closely.
+QString Unescaped(const QByteArray& line) {
+  QString out;
+  out.reserve(line.size());
+  for (int i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c != '\\' || i + 1 >= line.size()) {
+      out += QChar(static_cast<uchar>(c));
+      continue;
+    }
+    const char e = line[++i];
+    const auto hexValue = [](char h) {
+      if (h >= '0' && h <= '9') return h - '0';
+      if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+      if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+      return -1;
+    };
+    if (e == 'x') {
+      uint value = 0;
+      while (i + 1 < line.size() && hexValue(line[i + 1]) >= 0)
+        value = ((value << 4) | static_cast<uint>(hexValue(line[++i]))) & 0xffffu;
+      out += QChar(static_cast<ushort>(value));
+    } else if (e >= '0' && e <= '7') {
+      uint value = static_cast<uint>(e - '0');
+      for (int k = 0; k < 2 && i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '7'; ++k)
+        value = value * 8 + static_cast<uint>(line[++i] - '0');
+      out += QChar(static_cast<ushort>(value));
+    } else {
+      out += QChar(static_cast<uchar>(e));
+    }
+  }
+  return out;
+}
+
+// True if the line holds a stored value of any kind but a colour. QSettings rebuilds
+// "@Variant(...)" values from the bytes inside as whatever kind of object those bytes
+// name, before anyone asks for them: a list or an image from a damaged file can ask for
+// memory without end. The plug-in stores only colours that way, and a colour's bytes have
+// a fixed small size, so every other kind is refused unread.
+bool HoldsForeignValue(const QByteArray& line) {
+  static const QString variant = QStringLiteral("@Variant(");
+  static const QString colour = QString(QChar(0)) + QChar(0) + QChar(0) + QChar(static_cast<ushort>(QMetaType::QColor));
+  if (!line.contains("Variant") && !line.contains('\\')) return false;  // the common case, at once
+  const QString text = Unescaped(line);
+  for (int at = text.indexOf(variant); at >= 0; at = text.indexOf(variant, at + 1))
+    if (text.midRef(at + variant.size(), colour.size()) != colour) return true;
+  return false;
+}
+
+// The file without the lines (lines continued with a backslash count as one) that hold
+// foreign stored values; false when there are none.
+bool WithoutForeignValues(const QByteArray& content, QByteArray& kept) {
+  bool dropped = false;
+  int start = 0;
+  while (start < content.size()) {
+    int end = start;
+    // A logical line runs to a line break not escaped by a backslash.
+    while (end < content.size()) {
+      const int brk = content.indexOf('\n', end);
+      if (brk < 0) {
+        end = content.size();
+        break;
+      }
+      int slash = brk - 1;
+      if (slash >= start && content[slash] == '\r') --slash;
+      end = brk + 1;
+      if (slash < start || content[slash] != '\\') break;
+    }
+    const QByteArray line = content.mid(start, end - start);
+    if (HoldsForeignValue(line))
+      dropped = true;
+    else
+      kept += line;
+    start = end;
+  }
+  return dropped;
+}
+
+}  // namespace
+
 void LoadPreferences(Preferences& p, const QString& path) {
   // QSettings reads a missing or unreadable file as empty and keeps whatever lines of a
-  // damaged one it can parse, so every key falls back to its default on its own.
-  QSettings settings(path, QSettings::IniFormat);
+  // damaged one it can parse, so every key falls back to its default on its own. Lines
+  // it must not even parse are left out of a copy it reads instead.
+  QFile file(path);
+  QByteArray content;
+  if (file.open(QIODevice::ReadOnly)) content = file.readAll();
+  file.close();
+  QByteArray kept;
+  if (!WithoutForeignValues(content, kept)) {
+    QSettings settings(path, QSettings::IniFormat);
+    ReadAll(p, settings);
+    return;
+  }
+  QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/marquill2.XXXXXX.ini"));
+  if (!copy.open() || copy.write(kept) != kept.size() || !copy.flush()) return;  // nothing safe to read
+  copy.close();
+  QSettings settings(copy.fileName(), QSettings::IniFormat);
   ReadAll(p, settings);
 }
 

@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A stored colour whose kind byte (41) names no kind of colour.
         LoadCase{"ColourOfNoKind", "[tools]\nactiveColor=@Variant(\\0\\0\\0\\x43)\\xff\\xff\\0\\0\\xff\\xff\\xff\\xff\\0\\0)\n",
                  [](auto& p) { return Rgb(p.activeColor); }, 0x00ffff},
+        // Stored values of any kind but a colour are left unread, however they are
+        // written (a list of 2^31 strings here); the lines around them still count.
+        LoadCase{"StoredListIsNotRead",
+                 "[tools]\nghostPrevCount=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xff)\npencilSize=9\n",
+                 [](auto& p) { return p.pencilSize * 10 + p.ghostPrevCount; }, 93},
+        LoadCase{"DisguisedStoredListIsNotRead",
+                 "[tools]\nghostPrevCount=\\x40Var\\151ant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xff)\npencilSize=9\n",
+                 [](auto& p) { return p.pencilSize; }, 9},
         LoadCase{"KeyInTheWrongGroup", "[main]\npencilSize=50\n", [](auto& p) { return p.pencilSize; }, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
