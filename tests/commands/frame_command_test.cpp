@@ -379,6 +379,9 @@ TEST_F(FrameCommand, InsertAddsUpToTenThousandFramesAtOnce) {
   const Outcome refused = line("kwMarquillFrame -insert persp");
   EXPECT_EQ(refused.errors, Errors{"[Marquill2] Too many frames to insert: 10001 (at most 10000 at once)"});
   EXPECT_EQ(frames("persp"), "5:e");
+  // Refused before the layer a camera without layers would get is made.
+  EXPECT_EQ(line("kwMarquillFrame -insert top").code, 1);
+  EXPECT_EQ(layers("top"), "");
 }
 
 TEST_F(FrameCommand, FailuresWithoutAnOperationOrANode) {
