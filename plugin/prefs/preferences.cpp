@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QVariant>
 
@@ -356,54 +357,67 @@ bool SavePreferencesReporting(const Preferences& p, const QString& path) {
 
 namespace {
 
-// The text of one line of the file with its escapes undone, loosely: "\x40", "\100" and
-// "\@" all give '@'. Looser than QSettings is harmless here: it only decides which lines
-// are looked at more closely.
-QString Unescaped(const QByteArray& line) {
-  QString out;
-  out.reserve(line.size());
-  for (int i = 0; i < line.size(); ++i) {
+// The elements of a line's value as QSettings splits and unescapes them, loosely: the
+// text after the first '=' (keys escape theirs), split at commas outside double quotes,
+// the quotes dropped, "\\x40", "\\100" and "\\@" all giving '@', a backslash before a line
+// break joining the lines. Looser than QSettings only ever looks at more, not less.
+QStringList ValueElements(const QByteArray& line) {
+  QStringList elements;
+  const int equals = line.indexOf('=');
+  if (equals < 0) return elements;
+  const auto hexValue = [](char h) {
+    if (h >= '0' && h <= '9') return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
+  };
+  QString current;
+  bool quoted = false;
+  for (int i = equals + 1; i < line.size(); ++i) {
     const char c = line[i];
-    if (c != '\\' || i + 1 >= line.size()) {
-      out += QChar(static_cast<uchar>(c));
-      continue;
-    }
-    const char e = line[++i];
-    const auto hexValue = [](char h) {
-      if (h >= '0' && h <= '9') return h - '0';
-      if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-      if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-      return -1;
-    };
-    if (e == 'x') {
-      uint value = 0;
-      while (i + 1 < line.size() && hexValue(line[i + 1]) >= 0)
-        value = ((value << 4) | static_cast<uint>(hexValue(line[++i]))) & 0xffffu;
-      out += QChar(static_cast<ushort>(value));
-    } else if (e >= '0' && e <= '7') {
-      uint value = static_cast<uint>(e - '0');
-      for (int k = 0; k < 2 && i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '7'; ++k)
-        value = value * 8 + static_cast<uint>(line[++i] - '0');
-      out += QChar(static_cast<ushort>(value));
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      elements << current;
+      current.clear();
+    } else if (c != '\\' || i + 1 >= line.size()) {
+      current += QChar(static_cast<uchar>(c));
     } else {
-      out += QChar(static_cast<uchar>(e));
+      const char e = line[++i];
+      if (e == 'x') {
+        uint value = 0;
+        while (i + 1 < line.size() && hexValue(line[i + 1]) >= 0)
+          value = ((value << 4) | static_cast<uint>(hexValue(line[++i]))) & 0xffffu;
+        current += QChar(static_cast<ushort>(value));
+      } else if (e >= '0' && e <= '7') {
+        uint value = static_cast<uint>(e - '0');
+        for (int k = 0; k < 2 && i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '7'; ++k)
+          value = value * 8 + static_cast<uint>(line[++i] - '0');
+        current += QChar(static_cast<ushort>(value));
+      } else if (e != '\n' && e != '\r') {
+        current += QChar(static_cast<uchar>(e));
+      }
     }
   }
-  return out;
+  elements << current;
+  return elements;
 }
 
-// True if the line holds a stored value of any kind but a colour. QSettings rebuilds
-// "@Variant(...)" values from the bytes inside as whatever kind of object those bytes
-// name, before anyone asks for them: a list or an image from a damaged file can ask for
-// memory without end. The plug-in stores only colours that way, and a colour's bytes have
-// a fixed small size, so every other kind is refused unread.
+// True if the line holds a stored value of any kind but a colour. QSettings rebuilds a
+// value written "@Variant(...)" from the bytes inside as whatever kind of object those
+// bytes name, as soon as it reads the file: a list or an image from a damaged file can
+// ask for memory without end. The plug-in stores only colours that way, and a colour's
+// bytes have a fixed small size, so every other kind is refused unread. (A string that
+// merely holds the text is saved as "@String(...)" and is no stored value.)
 bool HoldsForeignValue(const QByteArray& line) {
   static const QString variant = QStringLiteral("@Variant(");
-  static const QString colour = QString(QChar(0)) + QChar(0) + QChar(0) + QChar(static_cast<ushort>(QMetaType::QColor));
+  static const QString colour =
+      QString(QChar(0)) + QChar(0) + QChar(0) + QChar(static_cast<ushort>(QMetaType::QColor));
   if (!line.contains("Variant") && !line.contains('\\')) return false;  // the common case, at once
-  const QString text = Unescaped(line);
-  for (int at = text.indexOf(variant); at >= 0; at = text.indexOf(variant, at + 1))
-    if (text.midRef(at + variant.size(), colour.size()) != colour) return true;
+  for (const QString& element : ValueElements(line)) {
+    const QString text = element.trimmed();
+    if (text.startsWith(variant) && text.midRef(variant.size(), colour.size()) != colour) return true;
+  }
   return false;
 }
 

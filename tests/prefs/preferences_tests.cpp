@@ -180,6 +180,18 @@ TEST_F(PrefsTest, SaveThenLoadGivesBackEveryValue) {
   EXPECT_EQ(Saved(loaded), Saved(p));
 }
 
+// Text that only looks like a stored value is a string like any other.
+TEST_F(PrefsTest, AStringHoldingTheTextOfAStoredValueSavesAndLoadsBack) {
+  mq::Preferences p;
+  p.mainMenuName = QStringLiteral("@Variant(") + QChar(0) + QChar(0) + QChar(0) + QChar(11) + QStringLiteral(", ,@Variant(x");
+  p.textFontFamily = QStringLiteral("a, @Variant(b");
+  ASSERT_TRUE(mq::SavePreferences(p, Path()));
+  mq::Preferences loaded;
+  mq::LoadPreferences(loaded, Path());
+  EXPECT_EQ(loaded.mainMenuName, p.mainMenuName);
+  EXPECT_EQ(loaded.textFontFamily, p.textFontFamily);
+}
+
 TEST_F(PrefsTest, DamagedFilesLoadWhatTheyCan) {
   struct {
     const char* name;
