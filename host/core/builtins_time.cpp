@@ -1,4 +1,7 @@
 // currentTime, playbackOptions, currentUnit, timeControl, play, isTrue.
+#include <QEventLoop>
+#include <QTimer>
+
 #include <cmath>
 
 #include "core/builtins.h"
@@ -62,6 +65,7 @@ void registerTimeBuiltins(Session& s) {
     sx.addFlag("-aet", "-animationEndTime", MSyntax::kTime);
     sx.addFlag("-by", "-by", MSyntax::kDouble);
     sx.addFlag("-fps", "-framesPerSecond");
+    sx.addFlag("-l", "-loop", MSyntax::kString);
     addBuiltin(s, "playbackOptions", sx, [](BuiltinCall& c) -> Value {
       TimeState& t = c.session.time();
       const MTime::Unit u = t.uiUnit();
@@ -70,7 +74,14 @@ void registerTimeBuiltins(Session& s) {
         if (c.db.isFlagSet("-max")) return Value(t.maxTime().as(u));
         if (c.db.isFlagSet("-ast")) return Value(t.animStart().as(u));
         if (c.db.isFlagSet("-aet")) return Value(t.animEnd().as(u));
-        if (c.db.isFlagSet("-by")) return Value(1.0);
+        if (c.db.isFlagSet("-by")) return Value(t.by());
+        if (c.db.isFlagSet("-l")) {
+          switch (t.loop()) {
+            case TimeState::Loop::Once: return Value("once");
+            case TimeState::Loop::Continuous: return Value("continuous");
+            case TimeState::Loop::Oscillate: return Value("oscillate");
+          }
+        }
         if (c.db.isFlagSet("-fps")) return Value(MTime(1.0, MTime::kSeconds).as(u));
         c.fail("playbackOptions: nothing to query");
       }
@@ -79,11 +90,31 @@ void registerTimeBuiltins(Session& s) {
       if (c.db.isFlagSet("-max")) mx = MTime(c.flagDouble("-max"), u);
       if (c.db.isFlagSet("-ast")) as = MTime(c.flagDouble("-ast"), u);
       if (c.db.isFlagSet("-aet")) ae = MTime(c.flagDouble("-aet"), u);
+      TimeState::Loop loop = t.loop();
+      if (c.db.isFlagSet("-l")) {
+        const std::string l = c.flagString("-l");
+        if (l == "once") {
+          loop = TimeState::Loop::Once;
+        } else if (l == "continuous") {
+          loop = TimeState::Loop::Continuous;
+        } else if (l == "oscillate") {
+          loop = TimeState::Loop::Oscillate;
+        } else {
+          c.fail("playbackOptions: Invalid loop mode: " + l + " (once, continuous or oscillate)");
+        }
+      }
+      double by = t.by();
+      if (c.db.isFlagSet("-by")) {
+        by = c.flagDouble("-by");
+        if (!(by > 0.0) || !std::isfinite(by)) c.fail("playbackOptions: -by must be greater than 0");
+      }
       if (mx < mn) c.fail("playbackOptions: the maximum time is before the minimum time");
       if (ae < as) c.fail("playbackOptions: the animation end is before its start");
       // The playback range lies within the animation range; widen that to fit.
       if (mn < as) as = mn;
       if (mx > ae) ae = mx;
+      t.setLoop(loop);
+      t.setBy(by);
       t.setAnimRange(as, ae);
       t.setRange(mn, mx);
       return Value();
@@ -167,12 +198,41 @@ void registerTimeBuiltins(Session& s) {
     sx.enableQuery();
     sx.addFlag("-st", "-state", MSyntax::kBoolean);
     sx.addFlag("-f", "-forward", MSyntax::kBoolean);
+    sx.addFlag("-w", "-wait");
+    sx.addFlag("-ps", "-playSound", MSyntax::kBoolean);
     addBuiltin(s, "play", sx, [](BuiltinCall& c) -> Value {
       TimeState& t = c.session.time();
-      if (c.db.isQuery()) return Value(t.playing() ? 1 : 0);
+      if (c.db.isQuery()) {
+        if (c.db.isFlagSet("-f")) return Value(t.forward() ? 1 : 0);
+        if (c.db.isFlagSet("-ps")) return Value(0);
+        return Value(t.playing() ? 1 : 0);
+      }
       bool on = true;
       if (c.db.isFlagSet("-st")) c.db.getFlagArgument("-st", 0, on);
-      t.setPlaying(on);
+      if (!on) {
+        t.setPlaying(false);
+        return Value();
+      }
+      bool forward = true;
+      if (c.db.isFlagSet("-f")) c.db.getFlagArgument("-f", 0, forward);
+      if (!c.db.isFlagSet("-w")) {
+        t.play(forward);
+        return Value();
+      }
+      // -wait: once through to the end of the range (the start when backward), stepping at
+      // the scene's rate, then back to the loop the user chose.
+      const TimeState::Loop loop = t.loop();
+      t.setLoop(TimeState::Loop::Once);
+      t.play(forward);
+      QEventLoop wait;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!t.playing() || c.session.quitRequested()) wait.quit();
+      });
+      poll.start(1);
+      wait.exec();
+      t.setPlaying(false);
+      t.setLoop(loop);
       return Value();
     });
   }

@@ -1,15 +1,25 @@
 #include "core/time_state.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace mqhost {
+
+TimeState::TimeState() = default;
+TimeState::~TimeState() = default;
 
 void TimeState::reset() {
   unit_ = MTime::kFilm;
   current_ = MTime(1.0, unit_);
   min_ = animStart_ = MTime(1.0, unit_);
   max_ = animEnd_ = MTime(120.0, unit_);
-  playing_ = false;
+  setPlaying(false);
+  forward_ = true;
+  loop_ = Loop::Continuous;
+  by_ = 1.0;
   highlight_.reset();
 }
 
@@ -35,13 +45,60 @@ void TimeState::setUiUnit(MTime::Unit u) {
   if (u == unit_) return;
   unit_ = u;
   for (MTime* t : {&current_, &min_, &max_, &animStart_, &animEnd_}) *t = MTime(t->value(), u);
+  if (playing_ && timer_) timer_->start(stepInterval());  // the new unit's rate
   changed(Change::Unit);
 }
 
 void TimeState::setPlaying(bool p) {
   if (p == playing_) return;
   playing_ = p;
+  if (p) {
+    if (!timer_) {
+      timer_ = std::make_unique<QTimer>();
+      timer_->setTimerType(Qt::PreciseTimer);
+      QObject::connect(timer_.get(), &QTimer::timeout, [this] { step(); });
+    }
+    timer_->start(stepInterval());
+  } else if (timer_) {
+    timer_->stop();
+  }
   changed(Change::Playing);
+}
+
+void TimeState::play(bool forward) {
+  forward_ = forward;
+  setPlaying(true);
+}
+
+int TimeState::stepInterval() const {
+  const double fps = MTime(1.0, MTime::kSeconds).as(unit_);
+  return std::max(1, static_cast<int>(std::lround(1000.0 / std::max(1e-3, fps))));
+}
+
+void TimeState::step() {
+  if (!playing_) return;
+  const double lo = min_.as(unit_), hi = max_.as(unit_), cur = current_.as(unit_);
+  const double by = by_ > 0 ? by_ : 1.0;
+  double next = forward_ ? cur + by : cur - by;
+  // Outside the range (the time was set there, or the range changed) playback starts over.
+  const bool outside = cur < lo || cur > hi;
+  if (outside) {
+    next = forward_ ? lo : hi;
+  } else if (next > hi || next < lo) {
+    switch (loop_) {
+      case Loop::Once:
+        setPlaying(false);
+        return;
+      case Loop::Continuous: next = forward_ ? lo : hi; break;
+      case Loop::Oscillate:
+        forward_ = !forward_;
+        next = forward_ ? std::min(hi, cur + by) : std::max(lo, cur - by);
+        break;
+    }
+  }
+  stepping_ = true;
+  setCurrent(MTime(next, unit_));
+  stepping_ = false;
 }
 
 namespace {

@@ -162,12 +162,14 @@ void registerUiDriverBuiltins(Session& s);   // ui_driver.cpp
 void registerMenuBuiltins(Session& s);       // builtins_menus.cpp
 void registerWindowBuiltins(Session& s);     // builtins_windows.cpp
 Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name);  // builtins_windows.cpp
+void registerTimeSliderInputBuiltin(Session& s);  // time_slider_input.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
   registerUiDriverBuiltins(s);
   registerMenuBuiltins(s);
   registerWindowBuiltins(s);
+  registerTimeSliderInputBuiltin(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();

@@ -17,6 +17,7 @@
 
 #include "core/session.h"
 #include "ui/ui_controls.h"
+#include "ui/time_slider.h"
 
 namespace mqhost::ui {
 
@@ -46,59 +47,6 @@ void quieterQtMessages(QtMsgType type, const QMessageLogContext& context, const 
 // View ids are unique in the process, so a handle kept from an ended session names no
 // view of a later one.
 std::atomic<unsigned long> g_nextViewId{1};
-
-// The time slider: the playback range with a tick per frame, the highlighted range and
-// the current frame. A click or drag sets the current time.
-class TimeSlider : public QWidget {
- public:
-  TimeSlider(Session& s, QWidget* parent) : QWidget(parent), session_(s) {
-    setObjectName(kTimeSliderName);
-    setFixedHeight(36);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(68, 68, 68));
-    const TimeState& t = session_.time();
-    const MTime::Unit u = t.uiUnit();
-    const double lo = t.minTime().as(u), hi = t.maxTime().as(u);
-    if (auto h = t.highlight()) {
-      p.fillRect(QRectF(xOf(h->first, lo, hi), 0, xOf(h->second, lo, hi) - xOf(h->first, lo, hi), height()),
-                 QColor(170, 60, 60));
-    }
-    p.setPen(QColor(190, 190, 190));
-    const double span = std::max(1.0, hi - lo);
-    const double step = span > 400 ? 50 : span > 100 ? 10 : span > 30 ? 5 : 1;
-    for (double f = std::ceil(lo / step) * step; f <= hi; f += step) {
-      const double x = xOf(f, lo, hi);
-      p.drawLine(QPointF(x, height() - 8), QPointF(x, height()));
-      p.drawText(QPointF(x + 2, height() - 10), QString::number(f));
-    }
-    const double cur = t.current().as(u);
-    if (cur >= lo && cur <= hi + 1) {
-      const double x = xOf(cur, lo, hi);
-      p.fillRect(QRectF(x, 0, std::max(2.0, xOf(cur + 1, lo, hi) - x), height()), QColor(220, 220, 220, 150));
-    }
-  }
-  void mousePressEvent(QMouseEvent* e) override { seek(e->pos().x()); }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (e->buttons() & Qt::LeftButton) seek(e->pos().x());
-  }
-
- private:
-  // Frame f's left edge; the range's frames share the width (the last one included).
-  double xOf(double f, double lo, double hi) const { return (f - lo) / (hi - lo + 1.0) * width(); }
-  void seek(int x) {
-    TimeState& t = session_.time();
-    const MTime::Unit u = t.uiUnit();
-    const double lo = t.minTime().as(u), hi = t.maxTime().as(u);
-    double f = std::floor(lo + static_cast<double>(x) / std::max(1, width()) * (hi - lo + 1.0));
-    f = std::min(hi, std::max(lo, f));
-    if (f != t.current().as(u)) t.setCurrent(MTime(f, u));
-  }
-  Session& session_;
-};
 
 }  // namespace
 
@@ -151,8 +99,12 @@ Ui::Ui(Session& session, bool offscreen) : session_(session), offscreen_(offscre
   active_ = views_.back()->id();
 
   column->addWidget(panes, 1);
-  timeSlider_ = new TimeSlider(session_, central);
-  column->addWidget(timeSlider_);
+  auto* sliderPane = new TimeSliderPane(session_, central);
+  timeSlider_ = sliderPane->slider();
+  column->addWidget(sliderPane);
+  // Cached playback is on in a new host's preferences; the time slider shows its bar.
+  if (!session_.optionVars().exists("cachedPlaybackEnable"))
+    session_.optionVars().set("cachedPlaybackEnable", mel::Value(1));
   auto* holder = new QWidget(central);
   holder->setObjectName(kHolderLayoutName);
   holder->hide();
@@ -278,8 +230,9 @@ void Ui::redrawAll() {
 void Ui::timeChanged() {
   if (timeSlider_) timeSlider_->update();
   for (auto& v : views_) v->markDirty();
-  // Inside a command the redraw waits for the command to end.
-  if (session_.depth() == 0) redrawAll();
+  // Inside a command the redraw waits for the command to end, except for the frames of a
+  // playback (`play -wait` steps inside its command).
+  if (session_.depth() == 0 || session_.time().stepping()) redrawAll();
 }
 
 void Ui::beginShutdown() {
