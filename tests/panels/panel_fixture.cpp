@@ -13,8 +13,8 @@ namespace mqtest {
 namespace {
 
 // The commands watched, and each one's own creator from the plug-in.
-const char* const kWatched[] = {"kwMarquillUtil", "kwMarquillFrame", "kwMarquillNode"};
-constexpr int kWatchedCount = 3;
+const char* const kWatched[] = {"kwMarquillUtil", "kwMarquillFrame", "kwMarquillNode", "kwMarquillLayer"};
+constexpr int kWatchedCount = 4;
 mqhost::CommandCreator g_original[kWatchedCount] = {};
 std::vector<std::string> g_lines;
 
@@ -40,7 +40,7 @@ void* makeSpy() {
   void* inner = g_original[N]();
   return inner ? new SpyCommand(static_cast<MPxCommand*>(inner)) : nullptr;
 }
-const mqhost::CommandCreator kSpies[kWatchedCount] = {makeSpy<0>, makeSpy<1>, makeSpy<2>};
+const mqhost::CommandCreator kSpies[kWatchedCount] = {makeSpy<0>, makeSpy<1>, makeSpy<2>, makeSpy<3>};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The plug-in loaded in a host session with its user interface offscreen, and a record
-// of every line of the plug-in's utility, frame and node commands that runs: each is
+// of every line of the plug-in's utility, frame, node and layer commands that runs: each is
 // still performed by the plug-in's own command, so the panels see the model answer.
 #pragma once
 
