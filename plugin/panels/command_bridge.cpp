@@ -83,6 +83,7 @@ void runFrameInsert() { send(kFrame + QStringLiteral(" -insert"), true, true); }
 void runFrameDuplicate() { send(kFrame + QStringLiteral(" -duplicate"), true, true); }
 void runFrameDelete() { send(kFrame + QStringLiteral(" -delete"), true, true); }
 void runFrameCut() { send(kFrame + QStringLiteral(" -cut"), true, true); }
+void runFrameClear() { send(kFrame + QStringLiteral(" -clear"), true, true); }
 void runFrameCopy() { send(kFrame + QStringLiteral(" -copy"), true, false); }
 void runNodeCreateWithLayerOnIdle() {
   MGlobal::executeCommandOnIdle(MQtUtil::toMString(QString::fromLatin1(kNodeCommand) + QStringLiteral(" -l -f")));
@@ -179,5 +180,12 @@ void runColorSliderRgb(const QString& control, const QColor& color) {
                 melQuoted(control)),
        false, false);
 }
+
+void runTransformToolDeferred() {
+  send(QStringLiteral("evalDeferred(\"%1 -transform\")").arg(kUtil), false, false);
+}
+void runDeleteActiveLayer() { send(QStringLiteral("kwMqDeleteActiveLayer()"), false, true); }
+void runDeleteActiveCameraLayers() { send(QStringLiteral("kwMqDeleteActiveCameraLayers()"), false, true); }
+void runDeleteAllNodes() { send(QStringLiteral("kwMqDeleteAllNodes()"), false, true); }
 
 }  // namespace mq

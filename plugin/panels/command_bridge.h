@@ -40,6 +40,7 @@ void runFrameDuplicate();
 void runFrameDelete();
 void runFrameCut();
 void runFrameCopy();
+void runFrameClear();
 // A new node with a first layer and frame, queued until the host is idle.
 void runNodeCreateWithLayerOnIdle();
 bool runFramePaste();
@@ -87,6 +88,12 @@ void runRectangleOptions(int size, int opacity);
 void runSetTimelineFrameDisplay(int mode);
 void runRefreshTimelineDisplay();
 void runRefreshLayerManagerDeferred();
+// The transform tool once the host is idle (a menu's item is still running now).
+void runTransformToolDeferred();
+// The menu script's clean-up procedures (undoable, not echoed).
+void runDeleteActiveLayer();
+void runDeleteActiveCameraLayers();
+void runDeleteAllNodes();
 
 // The host colour slider embedded in the toolbox.
 void runColorSliderChangeCommand(const QString& control, const QString& melCommand);

@@ -76,9 +76,49 @@ class DrawContextInputHandler : public QObject {
   // The shared tablet values from one tablet event (nothing for pressure 0).
   static void applyTabletEvent(const QTabletEvent& event);
 
+ // The camera of the view the draw-tool menu was opened in (its layer items act on it).
+  const QString& menuCamera() const { return menuCamera_; }
+  void setMenuCamera(const QString& camera) { menuCamera_ = camera; }
+
  public slots:
   // Finishes the open text stroke, if any (for the menus).
   void EndTextDraw();
+  // The right-click menus' items (context_menus.cpp).
+  void SetActiveLayer();  // the triggering action's data is the layer index
+  void TransformTool();
+  void SetPencilTool();
+  void SetBrushTool();
+  void SetEraserTool();
+  void SetTextTool();
+  void SetLineTool();
+  void SetArrowTool();
+  void SetEllipseTool();
+  void SetRectangleTool();
+  void NewLayer();
+  void LayerProperties();
+  void InsertFrame();
+  void DuplicateFrame();
+  void DeleteFrame();
+  void CutFrame();
+  void CopyFrame();
+  void PasteFrame();
+  void ClearFrame();
+  void StepForward();
+  void StepBack();
+  void ToggleGhostPrevious();
+  void ToggleGhostNext();
+  void GhostingSettings();
+  void ShowToolbox();
+  void ShowToolOptions();
+  void ShowLayerManager();
+  void ShowRetimingTool();
+  void ShowColorPalette();
+  void SetTimelineDisplayOn();
+  void SetTimelineDisplaySelectionContext();
+  void SetTimelineDisplayOff();
+  void DeleteActiveLayer();
+  void DeleteActiveCameraLayers();
+  void ClearAll();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +137,7 @@ class DrawContextInputHandler : public QObject {
   bool opacityKey_ = false;
   QPointer<QWidget> timeSlider_;
   QPointer<QWidget> mainWindow_;
+  QString menuCamera_;
 };
 
 class DrawContext : public MPxContext {

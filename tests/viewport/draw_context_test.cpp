@@ -721,6 +721,8 @@ TEST_F(DrawContextTest, TypedTextIsCommittedByEscapeAsOneStroke) {
 }
 
 TEST_F(DrawContextTest, OpenTextIsFinishedByAPressOrATurnOfTheTool) {
+  // The right press only has to reach the tool; the menu it opens has tests of its own.
+  mq::uiLinks().showDrawToolMenu = [](mq::DrawContextInputHandler&, QWidget*) {};
   ok("kwMarquillLayer -addLayer " + camera.toStdString());
   mq::prefs().activeTool = mq::Text;
   const std::vector<std::function<void()>> enders = {

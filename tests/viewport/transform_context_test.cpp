@@ -693,6 +693,11 @@ TEST_F(TransformContextTest, ThroughTheViewsPointerAndKeys) {
   ok("viewInput -key Return");
   expectCommittedAsOracle(params, "through_the_views");
 
+  // The right press only has to reach the tool; the menu it opens has tests of its own.
+  struct Unlink {
+    ~Unlink() { mq::uiLinks().showTransformContextMenu = nullptr; }
+  } unlink;
+  mq::uiLinks().showTransformContextMenu = [](mq::TransformContextInputHandler&) {};
   const QPoint click = centre() + QPoint(12, -34);
   ok(line("press", click) + " -button right");
   ok("viewInput -release");
