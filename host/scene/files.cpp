@@ -191,7 +191,9 @@ class MemorySource : public std::streambuf {
  protected:
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
     if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
-    const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type base = dir == std::ios_base::beg   ? 0
+                          : dir == std::ios_base::cur ? gptr() - eback()
+                                                      : egptr() - eback();
     const off_type to = base + off;
     if (to < 0 || to > egptr() - eback()) return pos_type(off_type(-1));
     setg(eback(), eback() + to, egptr());
@@ -487,10 +489,10 @@ bool isSceneCommand(const std::string& w) {
 bool plainCommand(const std::string& text, const Statement& st, std::string& name, std::vector<mel::Value>& args) {
   try {
     // At most one argument per run of non-blanks: the list is made once, at its size.
+    auto blank = [&](std::size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
     std::size_t words = 0;
     for (std::size_t i = st.begin; i < st.end; ++i)
-      if (!std::isspace(static_cast<unsigned char>(text[i])) && (i == st.begin || std::isspace(static_cast<unsigned char>(text[i - 1]))))
-        ++words;
+      if (!blank(i) && (i == st.begin || blank(i - 1))) ++words;
     args.reserve(words);
     mel::Lexer lex(text);
     lex.seek(st.begin, st.line);
@@ -1360,39 +1362,37 @@ bool openSceneBytes(Scene& s, const std::string& path, const std::string& bytes)
 namespace {
 
 bool openRead(Scene& s, const std::string& path, std::string& bytes, Form form) {
+  // From here the scene is the file's, however far reading gets: a save must never put a
+  // half-read scene over the previous scene's file, and saving it over this file warns
+  // until the read has finished.
+  // Everything is made first and then put in place without allocating, so running out
+  // of memory leaves either the old name or the new one with its warning.
+  std::string name = absolutePath(path), formText = formName(form);
+  FileReadContext unfinished;
+  unfinished.problem("the open did not finish");
+  Scene::Damage damage = damageOf(name, unfinished);
+  FileReadContext ctx;
+  ctx.path = name;
+  s.sceneName.swap(name);
+  s.sceneType.swap(formText);
+  s.damage = std::move(damage);
+  // The old scene goes away whole: its undo history names nodes that are gone.
+  s.setSelection({});
+  s.session().flushUndo();
+  s.resetToStartup();
+  s.session().time().reset();
   {
-    // From here the scene is the file's, however far reading gets: a save must never put a
-    // half-read scene over the previous scene's file, and saving it over this file warns
-    // until the read has finished.
-    // Everything is made first and then put in place without allocating, so running out
-    // of memory leaves either the old name or the new one with its warning.
-    std::string name = absolutePath(path), formText = formName(form);
-    FileReadContext unfinished;
-    unfinished.problem("the open did not finish");
-    Scene::Damage damage = damageOf(name, unfinished);
-    FileReadContext ctx;
-    ctx.path = name;
-    s.sceneName.swap(name);
-    s.sceneType.swap(formText);
-    s.damage = std::move(damage);
-    // The old scene goes away whole: its undo history names nodes that are gone.
-    s.setSelection({});
-    s.session().flushUndo();
-    s.resetToStartup();
-    s.session().time().reset();
-    {
-      ReadingFile reading(ctx.path);
-      readInto(s, form, bytes, ctx, ReadMode{true, false, false});
-    }
-    bytes = std::string();  // the file's bytes are no longer needed while listeners run
-    s.damage = damageOf(s.sceneName, ctx);
-    // Reading selected node after node; the opened scene starts with nothing selected.
-    s.setSelection({});
-    s.markSaved();
-    s.fire("PostSceneRead");
-    s.fire("SceneOpened");
-    return finishRead(s, path, ctx, "opened");
+    ReadingFile reading(ctx.path);
+    readInto(s, form, bytes, ctx, ReadMode{true, false, false});
   }
+  bytes = std::string();  // the file's bytes are no longer needed while listeners run
+  s.damage = damageOf(s.sceneName, ctx);
+  // Reading selected node after node; the opened scene starts with nothing selected.
+  s.setSelection({});
+  s.markSaved();
+  s.fire("PostSceneRead");
+  s.fire("SceneOpened");
+  return finishRead(s, path, ctx, "opened");
 }
 
 }  // namespace
@@ -1561,7 +1561,6 @@ class SaveSignals {
   struct sigaction old_[kCount];
   bool installed_[kCount] = {};
 };
-constexpr int SaveSignals::kSignals[SaveSignals::kCount];
 
 std::string signalError(int sig) {
   if (sig == SIGXFSZ) return "the file size limit was reached";
