@@ -112,6 +112,12 @@ Ui::Ui(Session& session, bool offscreen) : session_(session), offscreen_(offscre
   window->resize(1280, 900);
   Control* main = controls_->create(ControlKind::Window, "mainWindow", kMainWindowName, nullptr, window, nullptr);
   controls_->create(ControlKind::Layout, "layout", kHolderLayoutName, main, holder, nullptr);
+  // With the main window as the default parent (after "setParent $gMainWindow"), a new
+  // control waits in the holder too: the window's own layout is Qt's, not MEL's.
+  QPointer<QWidget> holding(holder);
+  main->place = [holding](QWidget* child) {
+    if (holding) child->setParent(holding);
+  };
   addHostMenus(main);
   window->show();
   if (QLayout* l = window->layout()) l->activate();
