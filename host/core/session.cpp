@@ -169,6 +169,9 @@ Session::~Session() {
   // Plug-ins unload while the interface is still there (their widgets may be parented to
   // it); it goes before the scene it shows.
   if (ui_) ui_->beginShutdown();
+  // A plug-in's uninitializePlugin may still run MEL (deleting its menus, as plug-ins do),
+  // even after a quit; deferred work stays unrun.
+  unloading_ = true;
   plugins_->unloadAll();
   ui_.reset();
   undo_.flush();
@@ -197,7 +200,7 @@ void Session::registerBuiltins() {
 }
 
 Session::Exec Session::execute(const std::string& text, bool display, bool undoable) {
-  if (quit_) return {MS::kFailure, mel::Value()};
+  if (quit_ && !unloading_) return {MS::kFailure, mel::Value()};
   if (display) {
     size_t end = text.find_last_not_of(" \t\r\n");
     std::string shown = end == std::string::npos ? std::string() : text.substr(0, end + 1);

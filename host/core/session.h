@@ -75,7 +75,10 @@ class Session : public mel::CommandHost {
   void flushUndo() { undo_.flush(); }
 
   void requestQuit(int exitCode);
-  bool quitRequested() const override { return quit_; }
+  // MEL stops once a quit is asked for, except in the plug-ins' unloading at the end.
+  bool quitRequested() const override { return quit_ && !unloading_; }
+  // The session is going away: a quit was asked for, or the plug-ins unload at the end.
+  bool ending() const { return quit_ || unloading_; }
   int exitCode() const { return exitCode_; }
 
   bool batch() const { return options_.batch; }
@@ -155,6 +158,7 @@ class Session : public mel::CommandHost {
   bool draining_ = false;
   unsigned long idleFailures_ = 0;
   bool quit_ = false;
+  bool unloading_ = false;  // the plug-ins unload as the session ends
   int exitCode_ = 0;
   Session* previous_ = nullptr;
 };

@@ -243,7 +243,7 @@ void Scene::killNodesOfType(const TypePtr& type, bool warn) {
   type->instances.clear();
   type->alive = false;
   // Quitting takes every plug-in's nodes with it; only an unload while working is news.
-  if (warn && n && !session_.quitRequested())
+  if (warn && n && !session_.ending())
     session_.messages().warning("Deleted " + std::to_string(n) + " node(s) of type '" + type->name +
                                 "': their type was deregistered");
   if (warn && kept)
@@ -267,7 +267,7 @@ void Scene::killDataOfType(const std::shared_ptr<DataType>& type, bool warn) {
     }
   type->instances.clear();
   type->alive = false;
-  if (warn && n && !session_.quitRequested())
+  if (warn && n && !session_.ending())
     session_.messages().warning("Dropped " + std::to_string(n) + " value(s) of data type '" + type->name +
                                 "': the type was deregistered");
   if (warn && kept)

@@ -47,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unload_product",
              {"-batch", "-command", "loadPlugin marquill2; unloadPlugin marquill2; print(`pluginInfo -q -loaded marquill2`)"},
              "0", "", 0},
+        // With a user interface the product builds its main menu, and takes it down again
+        // when the run ends or a script quits: the plug-in can still run MEL as it unloads.
+        Case{"product_menu_at_end_of_run", {"-offscreen", "-command", "loadPlugin marquill2"}, "", "", 0},
+        Case{"product_menu_after_quit", {"-offscreen", "-command", "loadPlugin marquill2; quit -f"}, "", "", 0},
         Case{"commands_run_in_order", {"-batch", "-command", "print 1", "-command", "print 2"}, "12", "", 0},
         Case{"load_option", {"-batch", "-load", "marquill2", "-command", "print(`pluginInfo -q -loaded marquill2`)"},
              "1", "", 0},
