@@ -76,7 +76,11 @@ void placeIn(Control* parent, QWidget* child) {
   }
   QWidget* pw = parent->widget();
   child->setParent(pw);
-  if (pw && pw->layout()) pw->layout()->addWidget(child);
+  // A main window's layout holds its bars and central widget only: it refuses other
+  // widgets with a warning and leaks the item made for them. A control made there (the
+  // default parent after a script's setParent to the main window) just belongs to it,
+  // unshown, until whoever made it puts it somewhere.
+  if (pw && pw->layout() && !qobject_cast<QMainWindow*>(pw)) pw->layout()->addWidget(child);
 }
 
 // ---- window ----------------------------------------------------------------------------------
