@@ -82,6 +82,8 @@ TEST_F(Panels, ToolboxFollowsTheActiveToolAndGhostingWhoeverChangedThem) {
        {"kwMarquillUtil -e -ghostNext -1"}},
       {"the ghost previous button again", [&] { ok("uiInput -click ghostPreviousBtn"); }, "00000100 01",
        {"kwMarquillUtil -e -ghostPrevious 0"}},
+      {"the main menu", [&] { ok("uiInput -menuPath \"MQ2|Draw Tool|Ellipse\""); }, "00000010 01",
+       {"kwMarquillUtil -ellipseTool"}},
   };
   for (const Path& p : paths) {
     p.act();
