@@ -147,6 +147,10 @@ Value createNodeCmd(BuiltinCall& c) {
       if (ctx) return skip("createNode: parent \"" + p + "\" of \"" + name + "\" not found; the node is skipped");
       c.fail("No object matches name: " + p);
     }
+    // Kept without knowing it was a DAG node, an unknown node takes no children.
+    if (ctx && pn->unknown && !pn->isDag())
+      return skip("createNode: the parent \"" + p + "\" of \"" + name +
+                  "\" is an unknown node kept outside the DAG; the node is skipped");
     if (!keepUnknown && !type->isDag())
       c.fail("createNode: \"" + typeName + "\" is not a DAG node type and takes no parent");
     if (!pn->isDag() || pn->isShape()) c.fail("createNode: cannot parent under \"" + p + "\"");

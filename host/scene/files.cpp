@@ -908,6 +908,12 @@ void binaryNode(Scene& s, FileReadContext& ctx, const std::string& typeName, con
                   "\" is skipped");
       return;
     }
+    // Kept without knowing it was a DAG node, an unknown node takes no children.
+    if (p->unknown && !p->isDag()) {
+      msg.warning(where + "The parent \"" + parentName + "\" of \"" + name +
+                  "\" is an unknown node kept outside the DAG; \"" + name + "\" is skipped");
+      return;
+    }
     parent = p.get();
   }
   std::string error;

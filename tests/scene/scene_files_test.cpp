@@ -200,6 +200,14 @@ TEST_F(SceneFiles, DamagedFilesSayWhatFailedAndOpenWhatCouldBeRead) {
        },
        true, "Unknown node type \"mystery\" of \"m\": kept as an unknown node",
        {"keepBefore", "marquill", "marquillShape", "shot", "keepAfter", "m"}, {}},
+      {"a child under an unknown node kept outside the DAG", "ma",
+       [](const std::string& s) {
+         return replaceOnce(s, "createNode transform -n \"keepAfter\";",
+                            "createNode mystery -n \"m\";\ncreateNode transform -n \"c\" -p \"m\";\n"
+                            "createNode transform -n \"keepAfter\";");
+       },
+       true, "the parent \"m\" of \"c\" is an unknown node kept outside the DAG; the node is skipped",
+       {"keepBefore", "marquill", "marquillShape", "shot", "keepAfter", "m"}, {"c"}},
       {"a node type that is no type name", "ma",
        [](const std::string& s) {
          return replaceOnce(s, "createNode transform -n \"keepAfter\";",
