@@ -128,16 +128,31 @@ void Lexer::fail(const std::string& what, int line) const {
   throw ParseError{"Syntax error: " + what, line, pos_};
 }
 
+std::size_t Lexer::lineBreakAt(std::size_t p) const {
+  // LF, CRLF and a lone CR (old Mac files) each end one line.
+  const char c = at(p);
+  if (c == '\n') return 1;
+  if (c == '\r') return at(p + 1) == '\n' ? 2 : 1;
+  return 0;
+}
+
+bool Lexer::skipLineBreak() {
+  const std::size_t n = lineBreakAt(pos_);
+  if (n == 0) return false;
+  pos_ += n;
+  ++line_;
+  return true;
+}
+
 void Lexer::skipBlanks() {
   for (;;) {
     const char c = at(pos_);
-    if (c == '\n') {
-      ++line_;
-      ++pos_;
+    if (skipLineBreak()) {
+      continue;
     } else if (isBlank(c)) {
       ++pos_;
     } else if (c == '/' && at(pos_ + 1) == '/') {
-      while (pos_ < src_.size() && src_[pos_] != '\n') ++pos_;
+      while (pos_ < src_.size() && lineBreakAt(pos_) == 0) ++pos_;
     } else if (c == '/' && at(pos_ + 1) == '*') {
       const int startLine = line_;
       pos_ += 2;
@@ -147,8 +162,7 @@ void Lexer::skipBlanks() {
           pos_ += 2;
           break;
         }
-        if (src_[pos_] == '\n') ++line_;
-        ++pos_;
+        if (!skipLineBreak()) ++pos_;
       }
     } else {
       return;
@@ -162,14 +176,18 @@ void Lexer::readString(Token& t) {
   std::string out;
   for (;;) {
     if (pos_ >= src_.size()) fail("unterminated string", startLine);
+    if (skipLineBreak()) {
+      out += '\n';  // whatever the file's line ends, the string holds the same text
+      continue;
+    }
     const char c = src_[pos_++];
     if (c == '"') break;
-    if (c == '\n') ++line_;
     if (c != '\\') {
       out += c;
       continue;
     }
     if (pos_ >= src_.size()) fail("unterminated string", startLine);
+    if (skipLineBreak()) continue;  // a continued line: the backslash and the break vanish
     const char e = src_[pos_++];
     switch (e) {
       case 'n': out += '\n'; break;
@@ -182,7 +200,6 @@ void Lexer::readString(Token& t) {
         // survive as written.
         out += '\\';
         out += e;
-        if (e == '\n') ++line_;
         break;
     }
   }
@@ -274,6 +291,16 @@ char Lexer::peekWordStart() {
 
 std::string Lexer::readBareWord() {
   const std::size_t b = pos_;
+  if (at(pos_) == '-' && isIdentStart(at(pos_ + 1))) {
+    // A flag glued to a quoted or parenthesised argument (`-l"Name"`, `-r($x + 1)`)
+    // ends at its name, so the argument reads as a word of its own.
+    std::size_t e = pos_ + 1;
+    while (isIdentChar(at(e))) ++e;
+    if (at(e) == '"' || at(e) == '(') {
+      pos_ = e;
+      return src_.substr(b, e - b);
+    }
+  }
   while (pos_ < src_.size()) {
     const char c = src_[pos_];
     if (isBlank(c) || c == ';' || c == ')' || c == '}' || c == '`') break;

@@ -53,7 +53,8 @@ class Lexer {
   // Command syntax: skips blanks and comments, then returns the character that starts
   // the next word ('\0' at the end of the text) without consuming it.
   char peekWordStart();
-  // Reads a bare word: everything up to a blank, ';', ')', '}' or a backquote.
+  // Reads a bare word: everything up to a blank, ';', ')', '}' or a backquote; a flag
+  // directly followed by '"' or '(' ends before it.
   std::string readBareWord();
 
   // True if the next thing after blanks and comments is '('.
@@ -69,6 +70,10 @@ class Lexer {
 
  private:
   void skipBlanks();
+  // Length of the line break at p (2 for CRLF), 0 if there is none.
+  std::size_t lineBreakAt(std::size_t p) const;
+  // Steps over a line break at the current position, counting the line.
+  bool skipLineBreak();
   [[noreturn]] void fail(const std::string& what, int line) const;
   void readNumber(Token& t);
   void readString(Token& t);

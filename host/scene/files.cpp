@@ -508,7 +508,8 @@ bool plainCommand(const std::string& text, const Statement& st, std::string& nam
         args.emplace_back(std::move(t.text));
         continue;
       }
-      if (c == ')' || c == '}' || c == '`' || c == ';' || c == '\0') return false;
+      // '(' starts an expression (also right after a glued flag, `-r(1 + 2)`).
+      if (c == '(' || c == ')' || c == '}' || c == '`' || c == ';' || c == '\0') return false;
       std::string word = lex.readBareWord();
       if (word.empty()) return false;  // nothing the interpreter would take as a word either
       mel::Token num;

@@ -109,6 +109,7 @@ class ScriptDir {
     write("lib/nested.mel", "source \"sibling.mel\";\n");
     write("lib/sibling.mel", "global proc string sibling() { return \"sib\"; }\n");
     write("lib/syntax.mel", "print \"never\\n\";\nint $x = ;\n");
+    write("lib/oldmac.mel", "print \"mac\\n\";\rerror \"two\";\r");
     write("lib/where.mel", "\n\nprint(`whereAmI`);\n");
     write("auto/autoProc.mel",
           "print \"sourced autoProc\\n\";\n"
@@ -409,6 +410,23 @@ const std::vector<Program>& programs() {
        false},
       {"BareWordInAnExpression", "int $x = 1;\nif ($x == abc) print 1;", "",
        {"E: line 2: Syntax error: 'abc' is not a variable or a procedure call (variables start with '$')"}, false},
+      // Line ends: LF, CRLF and a lone CR all end a line, for comments, strings and the
+      // line numbers of messages alike.
+      {"LineEndsCrOnly", "// old Mac file\rprint \"a\";\r/* two\rlines */ print \"b\";\rerror \"at five\";", "ab",
+       {"E: line 5: at five"}, false},
+      {"LineEndsCrLf", "// dos file\r\nprint \"a\";\r\n/* two\r\nlines */ print \"b\";\r\nerror \"at five\";", "ab",
+       {"E: line 5: at five"}, false},
+      {"LineEndsMixed", "print \"a\";\r\nprint \"b\";\rprint \"c\"; // c\nerror \"x\";", "abc", {"E: line 4: x"}, false},
+      {"SyntaxErrorLineInACrFile", "print \"a\";\r\rint $x = ;", "", {"E: line 3: Syntax error: unexpected ';'"}, false},
+      {"RawLineBreakInAStringReadsAsLf", "print \"x\r\ny\rz\";", "x\ny\nz", {}, true},
+      {"StringContinuedWithABackslash",
+       "print \"one \\\ntwo\\n\";\nprint(\"a\\\r\nb\\\rc\" + \"\\\\\");\nerror \"e\";", "one two\nabc\\",
+       {"E: line 6: e"}, false},
+      // A flag glued to a quoted or parenthesised argument is two words.
+      {"FlagGluedToItsArgument",
+       R"(string $b = "b"; echoArgs -r("a" + $b) -l"text" -width(2*3) -f -x1;)", "", {}, true,
+       "string:-r string:ab string:-l string:text string:-width int:6 string:-f string:-x1"},
+      {"GluedFlagInBackquotes", R"(print(`echoArgs -l"Name:"`);)", "string:-l string:Name:", {}, true},
       {"HostileNesting", "print(" + repeat("(", 5000) + "1" + repeat(")", 5000) + ");", "",
        {"E: line 1: Syntax error: too deeply nested"}, false},
       {"HostileChain", "int $x = 1" + repeat(" + 1", 5000) + ";", "",
@@ -426,6 +444,8 @@ const std::vector<Program>& programs() {
        {"E: line 1: Cannot find file \"nope.mel\" for source statement."}, false},
       {"ErrorInASourcedFile", "source \"@DIR@/auto/badAuto.mel\";\nprint \"after\";", "a\n",
        {"E: file: @DIR@/auto/badAuto.mel line 2: boom"}, false},
+      {"SourceAnOldMacFile", "source \"@DIR@/lib/oldmac.mel\";", "mac\n",
+       {"E: file: @DIR@/lib/oldmac.mel line 2: two"}, false},
       {"SyntaxErrorInASourcedFile", "source \"@DIR@/lib/syntax.mel\";", "",
        {"E: file: @DIR@/lib/syntax.mel line 2: Syntax error: unexpected ';'"}, false},
       {"AutoSource", "print(autoProc(21) + \" \" + autoProc(1));", "sourced autoProc\n42 2", {}, true},
