@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/builtins.h"
+#include "ui/control_commands.h"
 #include "ui/ui.h"
 #include "ui/ui_controls.h"
 
@@ -22,22 +23,11 @@ using mel::Value;
 using ui::Control;
 using ui::ControlKind;
 using ui::Controls;
+using ui::boolFlag;
+using ui::controlsOrFail;
+using ui::notFound;
 
 namespace {
-
-Controls& controlsOrFail(BuiltinCall& c) {
-  Controls* r = ui::controls();
-  if (!r) c.fail(c.name + ": there is no user interface in batch mode");
-  return *r;
-}
-
-std::string notFound(const std::string& name) { return "Object '" + name + "' not found."; }
-
-bool boolFlag(BuiltinCall& c, const char* flag) {
-  bool v = false;
-  c.db.getFlagArgument(flag, 0, v);
-  return v;
-}
 
 QMenu* menuOf(const Control* m) { return qobject_cast<QMenu*>(m->object.data()); }
 QAction* actionOf(const Control* item) {
