@@ -67,10 +67,10 @@ class LayerDataFiles : public mqtest::HostTest, public ::testing::WithParamInter
 
   // Gives the node a new value with an empty manager; the node's value afterwards.
   static BaseNodeLayerData* Attach(const std::string& node) {
-    auto* data = new BaseNodeLayerData;
-    data->EnsureManager();
+    BaseNodeLayerData data;  // the plug keeps a copy of its own, sharing the manager
+    data.EnsureManager();
     MPlug plug = PlugOf(node);
-    if (!plug.setValue(data)) return nullptr;
+    if (!plug.setValue(&data)) return nullptr;
     return DataOf(node);
   }
 

@@ -288,9 +288,9 @@ TEST_F(NodeTest, NodeWithoutLayerModelIsInert) {
   EXPECT_EQ(errors(), std::vector<std::string>{marquill("Failed to get layer data plug as object")});
 
   // Once the data is back and lost again, that is news again.
-  auto* data = new mq::BaseNodeLayerData;
-  data->EnsureManager();
-  ASSERT_TRUE(plugOf(shape, "layerData").setMPxData(data));
+  mq::BaseNodeLayerData data;  // the plug keeps a copy of its own
+  data.EnsureManager();
+  ASSERT_TRUE(plugOf(shape, "layerData").setMPxData(&data));
   EXPECT_NE(node->layerManager(), nullptr);
   ASSERT_TRUE(plugOf(shape, "layerData").setMObject(MObject::kNullObj));
   sink.clear();
