@@ -23,7 +23,7 @@ namespace {
 
 const char* const kColorControl = "kwMqToolboxColorPickerBtn";
 
-struct ButtonSpec {
+struct ToolboxButton {
   const char* image;
   const char* toolTip;
   const char* objectName;
@@ -33,7 +33,7 @@ struct ButtonSpec {
 };
 
 // Tools in ToolType order, two to a row.
-const ButtonSpec kTools[] = {
+const ToolboxButton kTools[] = {
     {":/icons/pencil.png", "Pencil", "pencilBtn", 38, 12, &ToolboxDialog::SetPencilTool},
     {":/icons/brush.png", "Brush", "brushBtn", 38, 12, &ToolboxDialog::SetBrushTool},
     {":/icons/eraser.png", "Eraser", "eraserBtn", 38, 10, &ToolboxDialog::SetEraserTool},
@@ -43,11 +43,11 @@ const ButtonSpec kTools[] = {
     {":/icons/ellipse.png", "Ellipse", "ellipseBtn", 38, 16, &ToolboxDialog::SetEllipseTool},
     {":/icons/rectangle.png", "Rectangle", "rectangleBtn", 38, 16, &ToolboxDialog::SetRectangleTool},
 };
-const ButtonSpec kGhosts[] = {
+const ToolboxButton kGhosts[] = {
     {":/icons/ghost_prev.png", "Ghost Previous", "ghostPreviousBtn", 38, 8, &ToolboxDialog::ToggleGhostPrevious},
     {":/icons/ghost_next.png", "Ghost Next", "ghostNextBtn", 38, 8, &ToolboxDialog::ToggleGhostNext},
 };
-const ButtonSpec kFrames[] = {
+const ToolboxButton kFrames[] = {
     {":/icons/insert.png", "Insert Frame(s)", "insertFrameBtn", 24, 6, &ToolboxDialog::InsertKey},
     {":/icons/duplicate.png", "Duplicate Key", "duplicateFrameBtn", 24, 6, &ToolboxDialog::DuplicateKey},
     {":/icons/delete.png", "Delete Frame(s)", "deleteFrameBtn", 24, 6, &ToolboxDialog::DeleteKey},
@@ -98,13 +98,13 @@ ToolboxDialog::ToolboxDialog(QWidget* parent) : QDialog(parent) {
   column->setSpacing(2);
   column->setSizeConstraint(QLayout::SetFixedSize);
 
-  auto make = [this](const ButtonSpec& spec, QHBoxLayout* into) {
+  auto make = [this](const ToolboxButton& b, QHBoxLayout* into) {
     auto* button = new FlatButton;
-    button->setObjectName(QLatin1String(spec.objectName));
-    button->setFixedSize(spec.size, spec.size);
-    button->setImage(QImage(QLatin1String(spec.image)), spec.inset);
-    button->setToolTip(QLatin1String(spec.toolTip));
-    connect(button, &FlatButton::clicked, this, spec.slot);
+    button->setObjectName(QLatin1String(b.objectName));
+    button->setFixedSize(b.size, b.size);
+    button->setImage(QImage(QLatin1String(b.image)), b.inset);
+    button->setToolTip(QLatin1String(b.toolTip));
+    connect(button, &FlatButton::clicked, this, b.slot);
     into->addWidget(button);
     return button;
   };

@@ -77,9 +77,9 @@ QColor ReadColor(const QSettings& s, const char* key, const QColor& fallback) {
     // treated as unreadable.
     static_assert(std::is_standard_layout<QColor>::value && sizeof(QColor::Spec) == sizeof(int),
                   "a colour's kind is read as the int at its start");
-    int spec = QColor::Invalid;
-    std::memcpy(&spec, v.constData(), sizeof spec);
-    if (spec < QColor::Rgb || spec > QColor::ExtendedRgb) return fallback;
+    int kind = QColor::Invalid;
+    std::memcpy(&kind, v.constData(), sizeof kind);
+    if (kind < QColor::Rgb || kind > QColor::ExtendedRgb) return fallback;
     color = *static_cast<const QColor*>(v.constData());
   } else if (v.canConvert<QString>()) {
     color = QColor(v.toString().trimmed());  // "#rrggbb", "#aarrggbb" or an SVG name
