@@ -16,6 +16,7 @@
 #include "core/scene_queries.h"
 #include "model/layer.h"
 #include "panels/command_bridge.h"
+#include "panels/dialog_buttons.h"
 #include "panels/panel_manager.h"
 #include "viewport/base_node.h"
 
@@ -64,21 +65,14 @@ LayerPropertiesDialog::LayerPropertiesDialog(const QString& camera, int index, Q
   form->addRow(QStringLiteral("Visible:"), visible_);
   form->addRow(QStringLiteral("State:"), stateBox);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("okButton"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  cancel->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  const OkCancelRow buttons = makeOkCancelRow(this);
+  QPushButton* ok = buttons.ok;
+  QPushButton* cancel = buttons.cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addStretch();
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout);
 
   connect(ok, &QPushButton::clicked, this, &LayerPropertiesDialog::UpdateLayer);
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);

@@ -12,6 +12,7 @@
 
 #include "core/scene_queries.h"
 #include "panels/command_bridge.h"
+#include "panels/dialog_buttons.h"
 #include "panels/panel_manager.h"
 #include "prefs/preferences.h"
 #include "viewport/base_node.h"
@@ -50,21 +51,14 @@ NewLayerDialog::NewLayerDialog(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Camera:"), camera_);
   form->addRow(QStringLiteral("Layer State:"), states);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("okButton"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  cancel->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  const OkCancelRow buttons = makeOkCancelRow(this);
+  QPushButton* ok = buttons.ok;
+  QPushButton* cancel = buttons.cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addStretch();
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout);
 
   connect(ok, &QPushButton::clicked, this, &NewLayerDialog::AddLayer);
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
