@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <maya/MArgDatabase.h>
+#include <maya/MIntArray.h>
 
 #include "core/frame_numbers.h"
 #include "core/host_interface.h"
@@ -40,6 +41,8 @@ MSyntax FrameCommand::newSyntax() {
   s.addFlag("-rel", "-relative");
   s.addFlag("-mvn", "-moveToNext");
   s.addFlag("-mv", "-move", MSyntax::kLong, MSyntax::kLong, MSyntax::kLong);
+  s.addFlag("-qf", "-queryFrames");
+  s.addFlag("-li", "-layerIndex", MSyntax::kUnsigned);
   return s;
 }
 
@@ -58,7 +61,7 @@ MStatus FrameCommand::parse(const MArgList& args) {
   static const std::pair<const char*, Op> plain[] = {
       {"-ins", Op::Insert}, {"-dup", Op::Duplicate},    {"-del", Op::Delete},  {"-cut", Op::Cut},
       {"-cp", Op::Copy},    {"-pst", Op::Paste},        {"-clr", Op::Clear},   {"-sf", Op::StepForward},
-      {"-sb", Op::StepBack}, {"-ret", Op::Retime},      {"-mv", Op::Move},
+      {"-sb", Op::StepBack}, {"-ret", Op::Retime},      {"-mv", Op::Move},  {"-qf", Op::QueryFrames},
   };
   for (const auto& [flag, op] : plain) {
     if (db.isFlagSet(flag)) {
@@ -78,8 +81,10 @@ MStatus FrameCommand::parse(const MArgList& args) {
     db.getFlagArgument("-mv", 2, last);
     first_ = first;
     last_ = last;
+  } else if (op_ == Op::QueryFrames && db.isFlagSet("-li")) {
+    layerIndex_ = readIndex(db, "-li", 0);
   }
-  undoable_ = op_ != Op::None && op_ != Op::Copy;
+  undoable_ = op_ != Op::None && op_ != Op::Copy && op_ != Op::QueryFrames;
   return MS::kSuccess;
 }
 
@@ -128,9 +133,34 @@ MStatus FrameCommand::run(BaseNode* node) {
       return retime(*node);
     case Op::Move:
       return move(*node);
+    case Op::QueryFrames:
+      return queryFrames(*node);
     default:
       return MS::kFailure;  // no operation flag: nothing to say
   }
+}
+
+// The frame numbers are the layer's own list, so a script learns where the drawings are
+// without stepping the time (which would redraw, fire time callbacks and need undoing).
+MStatus FrameCommand::queryFrames(BaseNode& node) {
+  MIntArray result;
+  const Layer* layer = nullptr;
+  if (layerIndex_ >= 0) {
+    layer = node.layer(camera_, layerIndex_);
+    if (!layer) {
+      logError(QStringLiteral("Layer does not exist for camera (index): %1 (%2)").arg(camera_).arg(layerIndex_));
+      return MS::kFailure;
+    }
+  } else {
+    layer = node.activeLayer(camera_);  // none: a camera without layers has no frames
+  }
+  if (layer) {
+    QList<int> numbers;
+    layer->FrameNumbers(numbers);
+    for (int n : numbers) result.append(n);
+  }
+  setResult(result);
+  return MS::kSuccess;
 }
 
 MStatus FrameCommand::insert(BaseNode* node) {

@@ -1,5 +1,6 @@
 // kwMarquillFrame: edits the frames of the active layer of one camera on the host's
-// timeline (insert, duplicate, delete, cut, copy, paste, clear, step, move, retime).
+// timeline (insert, duplicate, delete, cut, copy, paste, clear, step, move, retime), and
+// lists where a layer's frames are.
 // Range operations act on the time slider's highlighted range, or on the current frame
 // when nothing is highlighted.
 #pragma once
@@ -38,7 +39,7 @@ class FrameCommand : public MPxCommand {
 
  private:
   // In the order the flags are tested; the first one given wins.
-  enum class Op { None, Insert, Duplicate, Delete, Cut, Copy, Paste, Clear, StepForward, StepBack, Retime, Move };
+  enum class Op { None, Insert, Duplicate, Delete, Cut, Copy, Paste, Clear, StepForward, StepBack, Retime, Move, QueryFrames };
 
   MStatus parse(const MArgList& args);
   MStatus run(BaseNode* node);
@@ -49,6 +50,7 @@ class FrameCommand : public MPxCommand {
   MStatus step(BaseNode& node);
   MStatus move(BaseNode& node);
   MStatus retime(BaseNode& node);
+  MStatus queryFrames(BaseNode& node);
   void undoRemove(BaseNode& node);
   // Takes the frames numbered `numbers` out and puts them back `shift` further on; with
   // any of them missing, all go back unchanged and the result is false.
@@ -61,6 +63,7 @@ class FrameCommand : public MPxCommand {
   bool moveToNext_ = false;
   QString camera_;
   int shift_ = 0;
+  int layerIndex_ = -1;  // -queryFrames -layerIndex; -1: the active layer
   int createdLayerIndex_ = -1;
   bool createdLayer_ = false;
   std::vector<std::unique_ptr<Frame>> heldFrames_;      // taken out, waiting to be pasted, or the undone duplicate

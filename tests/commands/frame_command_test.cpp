@@ -396,4 +396,51 @@ TEST_F(FrameCommand, FailuresWithoutAnOperationOrANode) {
             Errors{"[Marquill2] Failed to insert key. Node does not exist."});
 }
 
+TEST_F(FrameCommand, QueryFramesListsALayersFrameNumbersWithoutMovingTheTime) {
+  // persp: A (frames -3, 2, 40) and B* (frames 7, 8); top has no layers.
+  ok("kwMarquillLayer -add -n B persp");
+  drawFrames("persp", "7:b 8:c");
+  model()->SetActiveLayer("persp", 0, true);
+  drawFrames("persp", "-3:x 2:y 40:z");
+  model()->SetActiveLayer("persp", 1, true);
+  setTime(5);
+  session->flushUndo();
+  struct Row {
+    const char* line;
+    int code;
+    std::vector<int> frames;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"kwMarquillFrame -queryFrames persp", 0, {7, 8}, nullptr},  // the active layer
+      {"kwMarquillFrame -qf -li 0 persp", 0, {-3, 2, 40}, nullptr},
+      {"kwMarquillFrame -qf -layerIndex 1 persp", 0, {7, 8}, nullptr},
+      {"kwMarquillFrame -qf top", 0, {}, nullptr},  // no layers, no frames
+      {"kwMarquillFrame -qf -li 2 persp", 1, {}, "[Marquill2] Layer does not exist for camera (index): persp (2)"},
+      {"kwMarquillFrame -qf -li 0 top", 1, {}, "[Marquill2] Layer does not exist for camera (index): top (0)"},
+      {"kwMarquillFrame -qf -li 0 nowhere", 1, {}, "[Marquill2] Camera does not exist: nowhere"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const Outcome o = line(r.line);
+    EXPECT_EQ(o.code, r.code) << sink.transcript();
+    EXPECT_FALSE(o.recorded);
+    EXPECT_EQ(o.errors, r.error ? Errors{r.error} : Errors{});
+    if (r.code == 0) {
+      ASSERT_EQ(o.type, mqhost::mel::Type::IntArray);
+      const mqhost::mel::Value v = ok(r.line);
+      EXPECT_EQ(v.ints(), r.frames);
+    }
+  }
+  EXPECT_EQ(ok("currentTime -q").asFloat(), 5.0);
+  EXPECT_EQ(model()->ActiveLayerIndex("persp"), 1);
+  EXPECT_EQ(undoDepth(), 0u);
+  // The list follows edits: a frame inserted and moved shows up where it went.
+  ok("kwMarquillFrame -insert persp");
+  ok("kwMarquillFrame -move 10 5 5 persp");
+  EXPECT_EQ(ok("kwMarquillFrame -qf persp").ints(), (std::vector<int>{7, 8, 15}));
+  ok("delete marquill");
+  EXPECT_EQ(line("kwMarquillFrame -qf persp").errors, Errors{"[Marquill2] Node not found"});
+}
+
 }  // namespace
