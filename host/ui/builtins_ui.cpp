@@ -163,6 +163,7 @@ void registerMenuBuiltins(Session& s);       // builtins_menus.cpp
 void registerWindowBuiltins(Session& s);     // builtins_windows.cpp
 Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name);  // builtins_windows.cpp
 void registerTimeSliderInputBuiltin(Session& s);  // time_slider_input.cpp
+void registerProgressBuiltins(Session& s);        // builtins_progress.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
@@ -170,6 +171,7 @@ void registerUiBuiltins(Session& s) {
   registerMenuBuiltins(s);
   registerWindowBuiltins(s);
   registerTimeSliderInputBuiltin(s);
+  registerProgressBuiltins(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -131,7 +132,8 @@ class DialogWatcher : public QObject {
     }
     // Offscreen nobody can answer a dialog nobody expected; rather than wait forever, the
     // host closes it after a while and says so.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    // A window its owner closes (a progress window) is not waiting for anyone.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && !w->property("mqClosesItself").toBool()) {
       QPointer<QWidget> target(w);
       QTimer::singleShot(5000, w, [target] {
         if (!target || !target->isVisible()) return;
@@ -679,7 +681,8 @@ Value uiQuery(BuiltinCall& c) {
     if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) return Value(s->value());
     if (auto* s = qobject_cast<QAbstractSlider*>(w)) return Value(static_cast<double>(s->value()));
     if (auto* cb = qobject_cast<QComboBox*>(w)) return Value(static_cast<double>(cb->currentIndex()));
-    c.fail("uiQuery: '" + objs[0] + "' has no value (a spin box, slider or combo box has)");
+    if (auto* p = qobject_cast<QProgressBar*>(w)) return Value(static_cast<double>(p->value()));
+    c.fail("uiQuery: '" + objs[0] + "' has no value (a spin box, slider, combo box or progress bar has)");
   }
   if (db.isFlagSet("-itm")) {
     std::vector<std::string> items;
