@@ -1,5 +1,6 @@
 #include <maya/MPxContext.h>
 
+#include "core/session.h"
 #include "core/tool_contexts.h"
 
 namespace {
@@ -60,6 +61,7 @@ MStatus MPxContext::setCursor(const MCursor& cursor) {
 
 MStatus MPxContext::setHelpString(const MString& text) {
   d->help = str(text);
+  if (mqhost::Session* s = mqhost::Session::currentOrNull()) s->tools().noteHelpChanged(*this);
   return MS::kSuccess;
 }
 

@@ -2,13 +2,17 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 
+#include "core/prompt.h"
 #include "core/session.h"
 #include "scene/files.h"
 
@@ -23,6 +27,8 @@ void usage(FILE* to) {
       "  -script FILE      source a MEL file after start-up (repeatable)\n"
       "  -prefs DIR        the user preferences folder\n"
       "  -load PATH        load a plug-in at start-up (repeatable)\n"
+      "  -prompt           then read MEL from standard input, a statement at a time (no user\n"
+      "                    interface unless -offscreen is given too)\n"
       "  -help             this text\n",
       to);
 }
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
   std::vector<Step> steps;
   std::vector<std::string> loads;
   std::string scene;
+  bool prompt = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
@@ -59,6 +66,8 @@ int main(int argc, char** argv) {
       steps.push_back({Step::Script, value("a file")});
     } else if (a == "-prefs") {
       options.prefsDir = value("a folder");
+    } else if (a == "-prompt") {
+      prompt = true;
     } else if (a == "-load") {
       loads.push_back(value("a plug-in path"));
     } else if (a == "-help" || a == "--help" || a == "-h") {
@@ -75,6 +84,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Read from a terminal the host is a batch host, as the host's own prompt mode is; with
+  // -offscreen the interface is there for the lines to drive.
+  if (prompt && !options.offscreen) options.batch = true;
   const bool interactive = !options.batch && !options.offscreen;
   if (interactive && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -106,6 +118,8 @@ int main(int argc, char** argv) {
       return static_cast<bool>(e.status);
     });
   }
+  if (prompt && !session.quitRequested())
+    guarded("standard input", [&] { return mqhost::runPrompt(session, std::cin, stdout, ::isatty(0) == 1); });
   session.runIdle();
   if (session.idleFailures() != 0) ok = false;
   if (session.quitRequested()) return session.exitCode();

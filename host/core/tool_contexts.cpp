@@ -16,7 +16,11 @@ namespace {
 // is always a current one.
 class SelectTool : public MPxContext {
  public:
-  SelectTool() { setTitleString("Select Tool"); }
+  SelectTool() {
+    setTitleString("Select Tool");
+    // Set directly: the session is still making its tool list, which setHelpString tells.
+    ContextAccess::data(*this).help = "Select an object";
+  }
   void getClassName(MString& name) const override { name = ToolContexts::kDefaultTool; }
 };
 
@@ -264,7 +268,17 @@ bool ToolContexts::setTool(const std::string& name) {
   MEvent none;
   PluginManager::ActiveScope scope(session_.plugins(), next->owner);
   next->context->toolOnSetup(none);
+  if (helpChanged) helpChanged();
   return true;
+}
+
+std::string ToolContexts::currentHelp() const {
+  MPxContext* c = current();
+  return c ? ContextAccess::data(*c).help : std::string();
+}
+
+void ToolContexts::noteHelpChanged(const MPxContext& context) {
+  if (helpChanged && current() == &context) helpChanged();
 }
 
 void ToolContexts::releaseCurrentOwnedBy(const PluginRecord* owner) {

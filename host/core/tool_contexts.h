@@ -28,6 +28,7 @@
 // runs) they return kFailure.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +124,11 @@ class ToolContexts {
   // current tool again does both, as the host does. False (changing nothing, saying
   // nothing) when there is no such context.
   bool setTool(const std::string& name);
+  // The help line of the current tool (MPxContext::setHelpString), and who shows it: told
+  // when the tool changes and when the current tool sets a new help string.
+  std::string currentHelp() const;
+  std::function<void()> helpChanged;
+  void noteHelpChanged(const MPxContext& context);
 
   // --- Plug-ins going away ---
   // Before a plug-in's uninitializePlugin: if its context is the current tool, switch

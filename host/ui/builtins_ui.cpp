@@ -158,6 +158,7 @@ Value playblast(BuiltinCall& c) {
 }  // namespace
 
 void registerViewInputBuiltin(Session& s);   // view_input.cpp
+void registerScriptEditorBuiltins(Session& s);  // script_editor.cpp
 void registerUiDriverBuiltins(Session& s);   // ui_driver.cpp
 void registerMenuBuiltins(Session& s);       // builtins_menus.cpp
 void registerWindowBuiltins(Session& s);     // builtins_windows.cpp
@@ -167,6 +168,7 @@ void registerProgressBuiltins(Session& s);        // builtins_progress.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
+  registerScriptEditorBuiltins(s);
   registerUiDriverBuiltins(s);
   registerMenuBuiltins(s);
   registerWindowBuiltins(s);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "core/session.h"
+#include "ui/script_editor.h"
 #include "ui/ui_controls.h"
 #include "ui/time_slider.h"
 
@@ -102,6 +103,8 @@ Ui::Ui(Session& session, bool offscreen) : session_(session), offscreen_(offscre
   auto* sliderPane = new TimeSliderPane(session_, central);
   timeSlider_ = sliderPane->slider();
   column->addWidget(sliderPane);
+  scriptEditor_ = std::make_unique<ScriptEditor>(session_, window);
+  column->addWidget(scriptEditor_->makeCommandBar(central));
   // Cached playback is on in a new host's preferences; the time slider shows its bar.
   if (!session_.optionVars().exists("cachedPlaybackEnable"))
     session_.optionVars().set("cachedPlaybackEnable", mel::Value(1));
@@ -150,6 +153,7 @@ void Ui::addHostMenus(Control* main) {
   const Menu menus[] = {
       {"mainFileMenu", "File", {{"New Scene", "file -new -f"}}},
       {"mainEditMenu", "Edit", {{"Undo", "undo"}, {"Redo", "redo"}}},
+      {"mainWindowMenu", "Windows", {{"Script Editor", "ScriptEditor"}}},
   };
   QMenuBar* bar = window_->menuBar();
   for (const Menu& m : menus) {
@@ -169,6 +173,7 @@ void Ui::addHostMenus(Control* main) {
 Ui::~Ui() {
   closing_ = true;
   destroying_ = true;
+  scriptEditor_.reset();
   // The widgets go first (they refer to their views), then the views; the MEL entries
   // forget them without being told one by one.
   controls_.reset();

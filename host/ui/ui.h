@@ -22,6 +22,7 @@ namespace mqhost::ui {
 
 class Controls;
 struct Control;
+class ScriptEditor;
 
 // Object names of the host's controls, as MEL and MQtUtil know them.
 extern const char* const kMainWindowName;   // "MayaWindow", $gMainWindow
@@ -47,6 +48,8 @@ class Ui {
   // The MEL windows, layouts, controls and menus (ui_controls.h).
   Controls& controls() { return *controls_; }
   QWidget* timeSlider() const;
+  // The script editor, command line and help line (script_editor.h).
+  ScriptEditor& scriptEditor() { return *scriptEditor_; }
 
   const std::vector<std::unique_ptr<View>>& views() const { return views_; }
   View* view(unsigned long id) const;
@@ -86,6 +89,7 @@ class Ui {
   Session& session_;
   bool offscreen_ = false;
   std::unique_ptr<Controls> controls_;
+  std::unique_ptr<ScriptEditor> scriptEditor_;
   QPointer<QMainWindow> window_;
   QPointer<QWidget> timeSlider_;
   QTimer* idleTimer_ = nullptr;

@@ -1,6 +1,13 @@
 // mqhost as a user runs it: options, output streams and exit status.
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +110,90 @@ TEST(AppNoDisplay, RefusesWithItsMessageAndStatus2) {
     EXPECT_FALSE(err.contains("Reinstalling")) << err.toStdString();
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
   }
+}
+
+struct HostRun {
+  std::string out, err;
+  int exitCode = -1;
+};
+
+HostRun runHost(const QStringList& args, const QByteArray& input) {
+  QTemporaryDir prefs;
+  QProcess p;
+  p.start(MQHOST_EXE, QStringList{"-prefs", prefs.path()} << args);
+  p.write(input);
+  p.closeWriteChannel();
+  EXPECT_TRUE(p.waitForFinished(60000));
+  return HostRun{p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString(), p.exitCode()};
+}
+
+// The same statements typed into -prompt through a pipe give exactly what they give as
+// -command options, one statement each: printed text, messages, exit status.
+TEST(AppPrompt, GivesWhatTheSameLinesGiveAsCommands) {
+  struct Case {
+    const char* name;
+    QStringList mode;
+    std::vector<const char*> statements;
+  };
+  const Case cases[] = {
+      {"language_and_messages",
+       {"-batch"},
+       {"print \"a\\n\";", "global proc int twice(int $x)\n{\n  return $x * 2;\n}", "print (twice(\n  4) + \"\\n\");",
+        "warning \"careful\";", "error \"broken\";", "print \"after\\n\";", "ls -ca",
+        "catch(`error \"caught\"`); print \"two\nlines\\n\";"}},
+      {"quit_in_the_middle", {"-batch"}, {"print 1;", "quit -f -exitCode 3;", "print 2;"}},
+      {"all_fine", {"-batch"}, {"int $n = 2;", "print $n;"}},
+      {"with_the_interface_offscreen",
+       {"-offscreen"},
+       {"print(`getPanel -withFocus` + \"\\n\");", "print(`uiQuery -text helpLine1` + \"\\n\");",
+        "viewInput -press 20 20;\nviewInput -release;", "viewInput -release;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList commands = c.mode;
+    QByteArray typed;
+    for (const char* s : c.statements) {
+      commands << "-command" << s;
+      typed += QByteArray(s) + "\n";
+    }
+    const HostRun asCommands = runHost(commands, QByteArray());
+    const HostRun asTyped = runHost(QStringList(c.mode) << "-prompt", typed);
+    EXPECT_EQ(asTyped.out, asCommands.out);
+    EXPECT_EQ(asTyped.err, asCommands.err);
+    EXPECT_EQ(asTyped.exitCode, asCommands.exitCode);
+    EXPECT_FALSE(asCommands.out.empty() && asCommands.err.empty()) << "the case shows nothing to compare";
+  }
+}
+
+// At a terminal the host prompts for each statement ("   > " for a continued one) and
+// shows what each gave back.
+TEST(AppPrompt, AtATerminalPromptsAndShowsResults) {
+  QTemporaryDir prefs;
+  const std::string dir = prefs.path().toStdString();
+  // A line-reading terminal that neither echoes the input nor turns "\n" into "\r\n".
+  struct termios t;
+  std::memset(&t, 0, sizeof t);
+  t.c_cflag = CS8 | CREAD;
+  t.c_lflag = ICANON;
+  t.c_cc[VEOF] = 4;
+  t.c_cc[VMIN] = 1;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, &t, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(MQHOST_EXE, "mqhost", "-prefs", dir.c_str(), "-prompt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const char input[] = "size(\"abc\")\nprint 1;\nproc p() {\n}\n\x04";
+  ASSERT_EQ(::write(master, input, sizeof input - 1), static_cast<ssize_t>(sizeof input - 1));
+  std::string shown;
+  char buf[256];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(shown, "mel: // Result: 3 //\nmel: 1mel:    > mel: \n");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //
 // probeCtx: edit/query flags -size (int) and -label (string); -fail makes doEditFlags fail.
 // probePlainCtx: a context that only overrides the legacy press. A Viewport 2.0 press on
-// probeCtx draws a circle at the press point.
+// probeCtx draws a circle at the press point and sets the help string "Probe help: drag
+// to probe", which its release sets back to "Probe help".
 // Option variables: probeClash (at load, also try registrations that must be refused),
 // probeFailInit (initializePlugin fails after registering), probeKeepCtx
 // (uninitializePlugin leaves probeCtx registered), probeDropOnAbort (abortAction
@@ -74,12 +75,14 @@ class ProbeContext : public MPxContext {
     drawMgr.beginDrawable();
     drawMgr.circle2d(MPoint(x, y), 3.0);
     drawMgr.endDrawable();
+    setHelpString("Probe help: drag to probe");
     return note("press vp2", e);
   }
   MStatus doDrag(MEvent& e, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) override {
     return note("drag vp2", e);
   }
   MStatus doRelease(MEvent& e, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) override {
+    setHelpString("Probe help");
     return note("release vp2", e);
   }
   MStatus doEnterRegion(MEvent& e) override { return note("enterRegion", e); }

@@ -298,7 +298,7 @@ TEST_F(MenuScriptTest, UnloadDeletesTheMenuAndAReloadBuildsOneAgain) {
   EXPECT_EQ(num("menu -exists \"" + first + "\""), 0);
   EXPECT_EQ(num("exists kwMqCreateMainMenu"), 1) << "the procedures stay defined";
   loadMarquill();
-  EXPECT_EQ(ok("uiQuery -items MayaWindow|mainMenuBar").strings(), (std::vector<std::string>{"File", "Edit", "MQ2"}));
+  EXPECT_EQ(ok("uiQuery -items MayaWindow|mainMenuBar").strings(), (std::vector<std::string>{"File", "Edit", "Windows", "MQ2"}));
   EXPECT_TRUE(errors().empty()) << sink.transcript();
 }
 
@@ -334,7 +334,7 @@ TEST_F(MenuScriptTest, AFailedLoadDeletesTheMenuItMade) {
   const std::string menu = str("$tmp = $gKwMqMainMenu");
   EXPECT_FALSE(menu.empty());
   EXPECT_EQ(num("menu -exists \"" + menu + "\""), 0);
-  EXPECT_EQ(ok("uiQuery -items MayaWindow|mainMenuBar").strings(), (std::vector<std::string>{"File", "Edit"}));
+  EXPECT_EQ(ok("uiQuery -items MayaWindow|mainMenuBar").strings(), (std::vector<std::string>{"File", "Edit", "Windows"}));
 }
 
 class MenuScriptBatchTest : public mqtest::HostTest {};

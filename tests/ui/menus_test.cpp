@@ -86,7 +86,7 @@ TEST_F(MelUiTest, MenusAndItemsAreMadeEditedQueriedAndDeleted) {
   EXPECT_EQ(num("menuItem -exists fast"), 0) << "the submenu's items went with it";
   ok("deleteUI -menu toolsMenu");
   EXPECT_EQ(num("menu -exists toolsMenu"), 0);
-  EXPECT_EQ(list("uiQuery -items MayaWindow|mainMenuBar"), (Strings{"File", "Edit"}));
+  EXPECT_EQ(list("uiQuery -items MayaWindow|mainMenuBar"), (Strings{"File", "Edit", "Windows"}));
 }
 
 TEST_F(MelUiTest, AChosenItemRunsItsCommandAsATypedLine) {
@@ -114,9 +114,9 @@ TEST_F(MelUiTest, MenuSetsDecideWhichMenusTheMainWindowShows) {
   EXPECT_EQ(str("setMenuMode animationMenuSet"), "modelingMenuSet");
   ok("menuSet -addMenu anim");
   EXPECT_EQ(list("menuSet -q -menuArray"), Strings{"MayaWindow|anim"});
-  EXPECT_EQ(list("uiQuery -items MayaWindow|mainMenuBar"), (Strings{"File", "Edit", "Always", "Anim"}));
+  EXPECT_EQ(list("uiQuery -items MayaWindow|mainMenuBar"), (Strings{"File", "Edit", "Windows", "Always", "Anim"}));
   EXPECT_EQ(str("setMenuMode modelingMenuSet"), "animationMenuSet");
-  EXPECT_EQ(list("uiQuery -items MayaWindow|mainMenuBar"), (Strings{"File", "Edit", "Always"}));
+  EXPECT_EQ(list("uiQuery -items MayaWindow|mainMenuBar"), (Strings{"File", "Edit", "Windows", "Always"}));
   EXPECT_EQ(list("menuSet -q -menuArray"), Strings{});
   EXPECT_EQ(num("menuSet -exists riggingMenuSet"), 1);
   EXPECT_EQ(list("menuSet -q -allMenuSets").size(), 5u);
