@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include "commands/export_command.h"
 #include "commands/frame_command.h"
 #include "commands/layer_command.h"
 #include "commands/node_command.h"
@@ -15,6 +16,7 @@ const std::vector<CommandInfo>& pluginCommands() {
       {FrameCommand::kName, FrameCommand::creator, FrameCommand::newSyntax},
       {StrokeCommand::kName, StrokeCommand::creator, StrokeCommand::newSyntax},
       {UtilCommand::kName, UtilCommand::creator, UtilCommand::newSyntax},
+      {ExportCommand::kName, ExportCommand::creator, ExportCommand::newSyntax},
   };
   return commands;
 }

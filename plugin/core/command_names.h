@@ -8,6 +8,7 @@ constexpr const char* kLayerCommand = "kwMarquillLayer";
 constexpr const char* kFrameCommand = "kwMarquillFrame";
 constexpr const char* kStrokeCommand = "kwMarquillStroke";
 constexpr const char* kUtilCommand = "kwMarquillUtil";
+constexpr const char* kExportCommand = "kwMarquillExport";
 
 // Context commands.
 constexpr const char* kDrawContext = "kwMqDrawCtx";

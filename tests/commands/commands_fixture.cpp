@@ -15,7 +15,7 @@ namespace {
 // registered in each command's place runs the plug-in's own instance and remembers the
 // status; everything else passes straight through.
 MStatus g_lastStatus;
-constexpr int kCommandCount = 5;
+constexpr int kCommandCount = 6;
 mqhost::CommandCreator g_creators[kCommandCount];
 
 class StatusProbe : public MPxCommand {
@@ -39,7 +39,7 @@ void* probeCreator() {
   return new StatusProbe(static_cast<MPxCommand*>(g_creators[N]()));
 }
 const mqhost::CommandCreator kProbes[kCommandCount] = {probeCreator<0>, probeCreator<1>, probeCreator<2>,
-                                                       probeCreator<3>, probeCreator<4>};
+                                                       probeCreator<3>, probeCreator<4>, probeCreator<5>};
 
 const std::string kPrefix = "[Marquill2] ";
 

@@ -608,7 +608,7 @@ TEST_F(UtilCommand, BatchModeReachesNoPanel) {
 // the load takes back the four before it.
 TEST_F(UtilCommand, IsRegisteredFifth) {
   const std::vector<mq::CommandInfo>& commands = mq::pluginCommands();
-  ASSERT_EQ(commands.size(), 5u);
+  ASSERT_EQ(commands.size(), 6u);  // the export command comes after it
   EXPECT_STREQ(commands[4].name, "kwMarquillUtil");
 
   ASSERT_TRUE(run("unloadPlugin marquill2").status) << sink.transcript();
