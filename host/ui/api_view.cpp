@@ -5,14 +5,19 @@
 #include <maya/MPoint.h>
 #include <maya/MVector.h>
 
+#include <QOpenGLContext>
+#include <qopengl.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "scene/access.h"
 #include "scene/scene.h"
+#include "ui/legacy_gl.h"
 #include "ui/ui.h"
 #include "ui/view.h"
 
+using mqhost::ui::LegacyView;
 using mqhost::ui::Ui;
 using mqhost::ui::View;
 using mqhost::ui::ViewAccess;
@@ -29,6 +34,12 @@ MStatus report(MStatus* st, MStatus value) {
 short toShort(double v) {
   const double r = std::floor(v + 0.5);
   return static_cast<short>(std::max(-32768.0, std::min(32767.0, r)));
+}
+
+// The legacy side of a handle's view; null for a Viewport 2.0 view or no view.
+LegacyView* legacyOf(const M3dView& view) {
+  View* v = ViewAccess::of(view);
+  return v ? v->legacy() : nullptr;
 }
 
 }  // namespace
@@ -80,8 +91,9 @@ QWidget* M3dView::widget(MStatus* st) const {
 
 MStatus M3dView::refresh(bool all, bool force) { return refresh(all, force, false); }
 
-// Views are drawn in software into their own images, so an offscreen refresh is the same
-// redraw; force makes no difference either, as every refresh draws.
+// Views are drawn into images of their own (in software, or in GL and read back), so an
+// offscreen refresh is the same redraw; force makes no difference either, as every
+// refresh draws.
 MStatus M3dView::refresh(bool all, bool, bool) {
   View* v = ViewAccess::of(*this);
   if (!v) return MS::kFailure;
@@ -183,5 +195,41 @@ MStatus M3dView::viewToWorld(short x_pos, short y_pos, MPoint& nearClipPt, MPoin
   if (!v) return MS::kFailure;
   mqhost::ui::Projection p = v->projection();
   if (!p.viewToWorld(x_pos, y_pos, nearClipPt, farClipPt)) return MS::kFailure;
+  return MS::kSuccess;
+}
+
+MStatus M3dView::beginGL() {
+  LegacyView* l = legacyOf(*this);
+  return l && l->begin() ? MS::kSuccess : MS::kFailure;
+}
+
+MStatus M3dView::endGL() {
+  LegacyView* l = legacyOf(*this);
+  return l && l->end() ? MS::kSuccess : MS::kFailure;
+}
+
+MStatus M3dView::beginXorDrawing(bool drawOrthographic, bool disableDepthTesting, float lineWidth,
+                                 LineStipplePattern stipplePattern, const MColor& lineColor) {
+  LegacyView* l = legacyOf(*this);
+  if (!l) return MS::kFailure;
+  return l->beginXor(drawOrthographic, disableDepthTesting, lineWidth, stipplePattern == kStippleDashed, lineColor)
+             ? MS::kSuccess
+             : MS::kFailure;
+}
+
+MStatus M3dView::endXorDrawing() {
+  LegacyView* l = legacyOf(*this);
+  return l && l->endXor() ? MS::kSuccess : MS::kFailure;
+}
+
+// The colour goes to the GL context, so only while the view draws in GL.
+MStatus M3dView::setDrawColor(unsigned int index, ColorTable table) {
+  return setDrawColor(mqhost::ui::legacyTableColour(index, table));
+}
+
+MStatus M3dView::setDrawColor(const MColor& color) {
+  LegacyView* l = legacyOf(*this);
+  if (!l || !l->active() || !QOpenGLContext::currentContext()) return MS::kFailure;
+  glColor4f(color.r, color.g, color.b, color.a);
   return MS::kSuccess;
 }

@@ -165,6 +165,7 @@ void registerWindowBuiltins(Session& s);     // builtins_windows.cpp
 Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name);  // builtins_windows.cpp
 void registerTimeSliderInputBuiltin(Session& s);  // time_slider_input.cpp
 void registerProgressBuiltins(Session& s);        // builtins_progress.cpp
+void registerModelEditorBuiltin(Session& s);      // builtins_model_editor.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
@@ -174,6 +175,7 @@ void registerUiBuiltins(Session& s) {
   registerWindowBuiltins(s);
   registerTimeSliderInputBuiltin(s);
   registerProgressBuiltins(s);
+  registerModelEditorBuiltin(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "scene/access.h"
 #include "scene/scene.h"
+#include "ui/legacy_gl.h"
 #include "ui/ui.h"
 #include "ui/view_drawing.h"
 #include "ui/vp2.h"
@@ -17,12 +18,10 @@
 namespace mqhost::ui {
 
 namespace {
-// A flat grey like the host's default background, and its ground grid: a line every unit
-// from -12 to 12 on the XZ plane, the two axes darker.
-const QRgb kBackground = qRgb(161, 161, 161);
-const QRgb kGridLine = qRgb(118, 118, 118);
-const QRgb kGridAxis = qRgb(40, 40, 40);
-const int kGridHalf = 12;
+const QRgb kBackground = kViewBackground;
+const QRgb kGridLine = kViewGridLine;
+const QRgb kGridAxis = kViewGridAxis;
+const int kGridHalf = kViewGridHalf;
 
 std::string transformNameOf(const scene::Node& shape) {
   if (shape.parent && !shape.parent->isWorld()) return shape.parent->name;
@@ -163,7 +162,11 @@ Projection View::projection() {
 }
 
 void View::draw(QImage& target, bool ornaments) {
+  if (legacy_ && legacy_->draw(target, ornaments)) return;
   target.fill(kBackground);
+  // A legacy view that cannot draw in GL (its frame could not be made) shows only its
+  // background.
+  if (legacy_) return;
   Projection proj = projection();
   if (proj.isValid()) {
     const int h = target.height();
@@ -219,11 +222,23 @@ MStatus View::pointer(Pointer kind, const QPoint& widgetPos, Qt::MouseButton but
   if ((held & Qt::MiddleButton) && button != Qt::MiddleButton) others |= MEvent::kMiddleMouse;
   EventAccess::setHeldButtons(ev, others);
 
+  ToolContexts& tools = session().tools();
+  MStatus st;
+  if (legacy_) {
+    // A legacy view calls the tools' legacy handlers, with no draw manager: their feedback
+    // is drawn in GL (XOR) over the view's frame, which a redraw would wipe, so the view
+    // is drawn again only when something asked for it.
+    switch (kind) {
+      case Pointer::Press: st = tools.press(ev); break;
+      case Pointer::Drag: st = tools.drag(ev); break;
+      case Pointer::Release: st = tools.release(ev); break;
+    }
+    if (dirty_) render();
+    return st;
+  }
   ViewFrame frame{cameraPath(), projection()};
   FrameContext context(frame);
   auto drawables = std::make_unique<Drawables>();
-  ToolContexts& tools = session().tools();
-  MStatus st;
   switch (kind) {
     case Pointer::Press: st = tools.press(ev, drawables->manager(), context); break;
     case Pointer::Drag: st = tools.drag(ev, drawables->manager(), context); break;
@@ -271,6 +286,31 @@ void View::scheduleRefresh() {
     scheduled_ = false;
     if (dirty_ && !ui_.redrawsHeld()) render();
   });
+}
+
+bool View::setRenderer(Renderer renderer, std::string* why) {
+  if (renderer == this->renderer()) return true;
+  if (renderer == Renderer::Vp2) {
+    legacy_.reset();
+  } else {
+    QString reason;
+    if (!legacyGlAvailable(&reason)) {
+      if (why) *why = reason.toStdString();
+      return false;
+    }
+    legacy_ = std::make_unique<LegacyView>(*this);
+  }
+  feedback_.reset();
+  scheduleRefresh();
+  return true;
+}
+
+void View::legacyFrameDrawn() {
+  const int w = portWidth(), h = portHeight();
+  if (!legacy_ || w <= 0 || h <= 0) return;
+  if (image_.size() != QSize(w, h)) image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  legacy_->readFrame(image_);
+  if (widget_ && widget_->isVisible()) widget_->update();
 }
 
 M3dView View::handle() const { return ViewAccess::make(id_); }

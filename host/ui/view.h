@@ -25,6 +25,7 @@ namespace mqhost::ui {
 class Ui;
 class View;
 class Drawables;
+class LegacyView;
 
 // The widget that shows a view's image; its size is the view's port.
 class ViewWidget : public QWidget {
@@ -95,6 +96,18 @@ class View {
   // A widget position in view pixels (origin bottom-left) and back.
   QPoint toWidget(short x, short y) const { return QPoint(x, portHeight() - 1 - y); }
 
+  // The renderer the view draws with (modelEditor -rendererName): Viewport 2.0 in
+  // software, the default, or the legacy OpenGL one (ui/legacy_gl.h).
+  enum class Renderer { Vp2, Legacy };
+  Renderer renderer() const { return legacy_ ? Renderer::Legacy : Renderer::Vp2; }
+  // False, with the reason, when the legacy renderer is asked for and no OpenGL context
+  // can be had; the view keeps its renderer then.
+  bool setRenderer(Renderer renderer, std::string* why = nullptr);
+  // The legacy renderer's side of the view; null in a Viewport 2.0 view.
+  LegacyView* legacy() const { return legacy_.get(); }
+  // Drawing between redraws has changed the legacy view's frame: read it back and show it.
+  void legacyFrameDrawn();
+
   ViewWidget* widget() const { return widget_.data(); }
   // The widget is being destroyed by its Qt parent: the view must not delete it again.
   void widgetGone() { widget_ = nullptr; }
@@ -113,6 +126,7 @@ class View {
   QPointer<ViewWidget> widget_;
   QImage image_;
   std::optional<QSize> renderSize_;
+  std::unique_ptr<LegacyView> legacy_;
   std::unique_ptr<Drawables> feedback_;  // the current tool's drawables of the last event
   bool feedbackOnce_ = false;            // shown in one more drawing, then dropped
   bool dirty_ = true;

@@ -3,11 +3,21 @@
 // implements it.
 #pragma once
 
+#include <QRgb>
+
 class QImage;
 
 namespace mqhost::ui {
 
 class View;
+
+// What every view draws under the plug-in nodes, in either renderer: a flat grey like the
+// host's default background, and its ground grid (a line every unit from -kGridHalf to
+// kGridHalf on the XZ plane, the two axes darker), in perspective views only.
+constexpr QRgb kViewBackground = 0xffa1a1a1;  // 161, 161, 161
+constexpr QRgb kViewGridLine = 0xff767676;    // 118, 118, 118
+constexpr QRgb kViewGridAxis = 0xff282828;    // 40, 40, 40
+constexpr int kViewGridHalf = 12;
 
 // Draws every plug-in node the view shows into target, the view's port image (already
 // holding the background, grid and ornaments; y down, see Projection::toImage), through

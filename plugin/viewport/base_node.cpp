@@ -83,7 +83,7 @@ MStatus BaseNode::initialize() {
 
 BaseNode::BaseNode() = default;
 
-BaseNode::~BaseNode() = default;
+BaseNode::~BaseNode() { deleteLegacyTexture(); }
 
 void BaseNode::postConstructor() {
   // A node read from a file gets its drawings, master mark included, from the file.

@@ -48,6 +48,11 @@ class BaseNode : public MPxLocatorNode {
   bool isTransparent() const override;
   bool drawLast() const override;
   bool excludeAsLocator() const override;
+  // The legacy (OpenGL) viewport's draw: the composed image of the view's camera as a
+  // textured square placed by the camera mapping, blended with the node's opacity.
+  void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style, M3dView::DisplayStatus status) override;
+  // The node's legacy texture name; 0 until a legacy draw first had an image to show.
+  unsigned int legacyTexture() const { return textureCreated_ ? textureId_ : 0u; }
 
   // ---- Layer model access and refreshing ----------------------------------------------
   // The model held by the "layerData" value; null (with a message for a missing plug or
@@ -146,6 +151,7 @@ class BaseNode : public MPxLocatorNode {
 
  private:
   void initLayerData();
+  void deleteLegacyTexture();
   void markers();  // refreshTimelineDisplay, then markDirty
 
   // The world point whose projection is the film centre under the camera's 2-D pan;
@@ -155,6 +161,11 @@ class BaseNode : public MPxLocatorNode {
   // Where the image sat in the view last drawn or drawn into; rebuilt at run time, never
   // saved.
   ViewMapping mapping_;
+
+  // One OpenGL texture for every legacy view, made at the first legacy draw with an
+  // image and rewritten whole at each draw.
+  bool textureCreated_ = false;
+  unsigned int textureId_ = 0;
 
   MPoint quadCorners_[4];
   QString quadCamera_;  // empty: no outline shown

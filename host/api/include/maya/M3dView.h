@@ -2,6 +2,7 @@
 
 #include <maya/MTypes.h>
 
+#include <maya/MColor.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
@@ -38,6 +39,7 @@ class M3dView {
     kNoStatus
   };
   enum ColorTable { kActiveColors = kActive, kDormantColors = kDormant, kTemplateColor = kTemplate, kBackgroundColor };
+  enum LineStipplePattern { kStippleNone, kStippleDashed };
 
   M3dView();
   M3dView(const M3dView&) = default;
@@ -68,6 +70,20 @@ class M3dView {
   bool worldToView(const MPoint& worldPt, short& x_pos, short& y_pos, MStatus* ReturnStatus = NULL) const;
   MStatus viewToWorld(short x_pos, short y_pos, MPoint& worldPt, MVector& worldVector) const;
   MStatus viewToWorld(short x_pos, short y_pos, MPoint& nearClipPt, MPoint& farClipPt) const;
+
+  // Raw OpenGL in a legacy (OpenGL) view: between beginGL and endGL the view's context is
+  // current and its framebuffer bound. A Viewport 2.0 view has no context to give and
+  // fails both.
+  MStatus beginGL();
+  MStatus endGL();
+  // Rubber-band feedback drawn over the view's last frame with XOR, so drawing the same
+  // lines again erases them; a redraw of the view clears it.
+  MStatus beginXorDrawing(bool drawOrthographic = true, bool disableDepthTesting = true, float lineWidth = 1.0f,
+                          LineStipplePattern stipplePattern = kStippleNone, const MColor& lineColor = MColor(1, 1, 1));
+  MStatus endXorDrawing();
+  // The current OpenGL colour: an entry of one of the host's colour tables, or any colour.
+  MStatus setDrawColor(unsigned int index, ColorTable table = kActiveColors);
+  MStatus setDrawColor(const MColor& color);
 
   static const char* className();
 
