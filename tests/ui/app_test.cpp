@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,9 +16,11 @@ struct HostRun {
   std::string out;
 };
 
-HostRun runHost(const std::string& args) {
+// env: words put before the command by env(1), such as "-u DISPLAY".
+HostRun runHost(const std::string& args, const std::string& env = std::string()) {
   mqtest::TempDir prefs;
-  const std::string cmd = std::string(MQHOST_EXE) + " -prefs " + prefs.path() + " " + args + " 2>&1";
+  const std::string cmd = (env.empty() ? std::string() : "env " + env + " ") + MQHOST_EXE + " -prefs " +
+                          prefs.path() + " " + args + " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return {-1, ""};
   std::string out;
@@ -51,6 +54,20 @@ TEST(Application, PlayblastFromTheCommandLine) {
     EXPECT_NE(f, nullptr) << name;
     if (f) std::fclose(f);
   }
+}
+
+// Without an X server the offscreen platform has no OpenGL: asking a panel for the legacy
+// renderer says so and why, and the panel keeps Viewport 2.0.
+TEST(Application, OffscreenWithoutADisplaySaysALegacyViewHasNoGlContext) {
+  HostRun r = runHost("-offscreen -command 'catch(`modelEditor -e -rendererName \"base_OpenGL_Renderer\" "
+                      "modelPanel4`); print(`modelEditor -q -rendererName modelPanel4`)'",
+                      "-u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("// Error: line 1: modelEditor: no OpenGL context can be had for the legacy renderer in "
+                       "modelPanel4: DISPLAY is not set"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 11)), "vp2Renderer") << r.out;
 }
 
 }  // namespace
