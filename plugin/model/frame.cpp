@@ -1,5 +1,7 @@
 #include "model/frame.h"
 
+#include <atomic>
+
 #include "core/frame_numbers.h"
 #include "model/png_codec.h"
 
@@ -32,13 +34,17 @@ const QByteArray& BlankPng() {
   return png;
 }
 
+std::atomic<std::uint64_t> useClock{0};
+
 }  // namespace
 
 // A source without pixels passes on its bytes (possibly none); otherwise filling the
 // source's cache on the way spares it an encoding when it is compressed too.
 Frame::Frame(const Frame& other)
     : time_(other.time_),
-      png_(other.image_.isNull() || other.blank_ ? other.png_ : other.Png()) {}
+      png_(other.image_.isNull() || other.blank_ ? other.png_ : other.Png()),
+      tiles_(other.tiles_),
+      tilesValid_(other.tilesValid_) {}
 
 Frame& Frame::operator=(const Frame& other) {
   if (this != &other) {
@@ -51,12 +57,15 @@ Frame& Frame::operator=(const Frame& other) {
 void Frame::SetFrameNumber(int n) { time_ = MTime(n, MTime::uiUnit()); }
 
 const QImage& Frame::Image() {
+  lastUse_ = useClock.fetch_add(1, std::memory_order_relaxed) + 1;
   if (image_.isNull()) {
     if (png_.isEmpty() || !DecodePng(png_, image_, kCanvasSize, kCanvasSize)) {
       // Bytes that do not decode to a canvas describe no pixels we can show or keep.
       png_.clear();
       image_ = NewCanvas();
       blank_ = true;
+      tiles_ = TileMask();
+      tilesValid_ = !image_.isNull();
     }
   }
   return image_;
@@ -66,12 +75,33 @@ QImage& Frame::EditImage() {
   Image();
   png_.clear();
   blank_ = false;
+  tilesValid_ = false;
   return image_;
+}
+
+const TileMask& Frame::Tiles() {
+  if (!tilesValid_) {
+    tiles_ = OccupiedTiles(Image());
+    tilesValid_ = true;
+  }
+  return tiles_;
+}
+
+QImage Frame::PixelsForEncoding(qint64& key) const {
+  key = PixelKey();
+  return image_;
+}
+
+bool Frame::AdoptPng(qint64 key, const QByteArray& png) {
+  if (png.isEmpty() || !NeedsEncoding() || image_.cacheKey() != key) return false;
+  png_ = png;
+  return true;
 }
 
 void Frame::SetImage(const QImage& image) {
   png_.clear();
   blank_ = false;
+  tilesValid_ = false;
   if (image.isNull()) {
     image_ = QImage();
     return;

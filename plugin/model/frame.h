@@ -9,10 +9,14 @@
 // callers never see the difference and a memory budget can trim frames freely.
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QImage>
 
 #include <maya/MTime.h>
+
+#include "model/tiles.h"
 
 namespace mq {
 
@@ -76,6 +80,27 @@ class Frame {
   // The raw cache, possibly empty; mainly for tests and diagnostics.
   const QByteArray& CachedPng() const { return png_; }
 
+  // Which tiles of the canvas hold any pixel with alpha above zero. Worked out from the
+  // pixels the first time it is asked after they changed, and kept while the frame is
+  // released (the pixels it describes come back the same).
+  const TileMask& Tiles();
+
+  // For the decoded-canvas budget. Bytes held by the decoded image (0 while compressed).
+  qint64 DecodedBytes() const { return image_.isNull() ? 0 : image_.sizeInBytes(); }
+  // A stamp of the last Image() call; a larger stamp was read later.
+  std::uint64_t LastUse() const { return lastUse_; }
+  // True while the pixels exist only decoded (modified since they were last encoded).
+  bool NeedsEncoding() const { return !image_.isNull() && png_.isEmpty() && !blank_; }
+  // The pixels, shared rather than copied, for encoding on another thread; `key` names
+  // exactly these pixels: any write to the frame's image (which detaches it from the
+  // shared copy) changes the key.
+  QImage PixelsForEncoding(qint64& key) const;
+  // The key of the pixels as they stand (0 without a decoded image).
+  qint64 PixelKey() const { return image_.isNull() ? 0 : image_.cacheKey(); }
+  // Takes `png` as the cache when the frame still needs it and still holds the pixels
+  // `key` named; false (nothing changed) otherwise.
+  bool AdoptPng(qint64 key, const QByteArray& png);
+
  private:
   MTime time_;
   QImage image_;        // null while held only as PNG
@@ -83,6 +108,9 @@ class Frame {
   // When both exist, png_ encodes image_ exactly. Filling it in never changes what the
   // frame holds, so it may happen on a const frame (copies do it).
   mutable QByteArray png_;
+  std::uint64_t lastUse_ = 0;
+  TileMask tiles_;
+  bool tilesValid_ = false;
 };
 
 }  // namespace mq

@@ -5,6 +5,7 @@
 
 #include "core/host_interface.h"
 #include "core/scene_queries.h"
+#include "model/canvas_budget.h"
 #include "model/layer_panel_link.h"
 #include "prefs/preferences.h"
 
@@ -35,9 +36,13 @@ LayerPanelLink* layerPanel() {
 // manager that is only read and written (every scene load, every copy of the data made
 // for a reference) would otherwise fill 12 MiB it never looks at. A null one reads as
 // the transparent canvas it stands for.
-LayerManager::LayerManager() { RefreshUi(); }
+LayerManager::LayerManager() {
+  CanvasBudget::Instance().Add(this);
+  RefreshUi();
+}
 
 LayerManager::~LayerManager() {
+  if (CanvasBudget* budget = CanvasBudget::IfAlive()) budget->Remove(this);
   stroke_.reset();
   Clear(false);
 }
@@ -337,6 +342,8 @@ void LayerManager::UpdateTime(int frame, bool keepActive) {
     if (playing) DirtyCamera(currentCamera_);
     wasPlaying_ = playing;
   }
+  // The frames shown before the change are no longer needed for the display.
+  CanvasBudget::Instance().Trim();
 }
 
 void LayerManager::RefreshUi() {

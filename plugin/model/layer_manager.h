@@ -130,6 +130,15 @@ class LayerManager : public QObject {
   // The camera the stroke in progress was begun on; empty without a stroke.
   QString StrokeCamera() const { return stroke_ ? strokeCamera_ : QString(); }
 
+  // ---- Memory -------------------------------------------------------------------------
+
+  // Appends every frame of every layer that holds a decoded image.
+  void DecodedFrames(std::vector<Frame*>& out) const;
+  // Appends the frames the display needs decoded: the current camera's shown frames (every
+  // visible layer's current one), the ghosts of its active layer when ghosting is on, and
+  // the frame the stroke in progress is drawn on.
+  void NeededFrames(std::vector<const Frame*>& out) const;
+
  public slots:
   // Makes the host's active view camera current (an empty name too).
   void RefreshActiveCamera();

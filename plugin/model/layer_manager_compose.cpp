@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include "core/host_interface.h"
+#include "model/canvas_budget.h"
 #include "model/layer_manager.h"
 #include "model/raster.h"
 #include "model/shapes.h"
@@ -82,6 +83,8 @@ QImage* LayerManager::Compose(const QString& cam) {
   forceRecompose_ = false;
   if (stroke_ && cam == strokeCamera_) stroke_->dirty = false;
   dirtyCameras_.removeAll(cam);
+  // What this composition decoded may have taken the total past the budget.
+  CanvasBudget::Instance().Trim();
   return &composite;
 }
 

@@ -172,6 +172,8 @@ void ReadAll(Preferences& p, QSettings& s) {
   p.timelineFrameDisplay =
       ReadEnum(s, "timelineFrameDisplay", d.timelineFrameDisplay, p.timelineFrameDisplay, 2);
   p.timelineFrameColor = ReadColor(s, "timelineFrameColor", d.timelineFrameColor);
+  p.decodedCanvasBudgetMB =
+      ReadClamped(s, "decodedCanvasBudgetMB", d.decodedCanvasBudgetMB, 0, kMaxDecodedCanvasBudgetMB);
   s.endGroup();
 }
 
@@ -234,6 +236,7 @@ void WriteAll(const Preferences& p, QSettings& s) {
   s.setValue(Key("defaultStaticFrameTime"), p.defaultStaticFrameTime);
   s.setValue(Key("timelineFrameDisplay"), p.timelineFrameDisplay);
   s.setValue(Key("timelineFrameColor"), p.timelineFrameColor);
+  s.setValue(Key("decodedCanvasBudgetMB"), p.decodedCanvasBudgetMB);
   s.endGroup();
 }
 

@@ -9,6 +9,8 @@
 
 namespace mq {
 
+constexpr int kMaxDecodedCanvasBudgetMB = 1 << 20;
+
 struct Preferences {
   // Group "main" ("version" is written as 1 and never read).
   QString mainMenuName = QStringLiteral("MQ2");
@@ -65,6 +67,9 @@ struct Preferences {
   int defaultStaticFrameTime = -999;
   int timelineFrameDisplay = 0;  // TimelineFrameDisplay
   QColor timelineFrameColor = QColor(143, 193, 207);
+  // Decoded canvases (4 MiB each) kept beyond what the display needs, in MiB; 0 keeps
+  // every canvas decoded once shown. Read as 0 to kMaxDecodedCanvasBudgetMB.
+  int decodedCanvasBudgetMB = 512;
 
   // Kept in memory only; every session starts with these.
   int eraserOpacity = 100;

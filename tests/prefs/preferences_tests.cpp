@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LayerStateThreeIgnored", "[preferences]\ndefaultLayerState=3\n", [](auto& p) { return p.defaultLayerState; }, 1},
         LoadCase{"LayerStateTwoAccepted", "[preferences]\ndefaultLayerState=2\n", [](auto& p) { return p.defaultLayerState; }, 2},
         LoadCase{"FrameDisplayThreeIgnored", "[preferences]\ntimelineFrameDisplay=3\n", [](auto& p) { return p.timelineFrameDisplay; }, 1},
+        LoadCase{"CanvasBudgetZeroMeansNoLimit", "[preferences]\ndecodedCanvasBudgetMB=0\n", [](auto& p) { return p.decodedCanvasBudgetMB; }, 0},
+        LoadCase{"CanvasBudgetNegativeBecomesZero", "[preferences]\ndecodedCanvasBudgetMB=-7\n", [](auto& p) { return p.decodedCanvasBudgetMB; }, 0},
+        LoadCase{"CanvasBudgetTooLargeIsCapped", "[preferences]\ndecodedCanvasBudgetMB=99999999\n", [](auto& p) { return p.decodedCanvasBudgetMB; }, 1 << 20},
+        LoadCase{"CanvasBudgetMissingIsDefault", "[preferences]\n", [](auto& p) { return p.decodedCanvasBudgetMB; }, 512},
         LoadCase{"StaticFrameTimeAnyValue", "[preferences]\ndefaultStaticFrameTime=-5000\n", [](auto& p) { return p.defaultStaticFrameTime; }, -5000},
         LoadCase{"BoolFalse", "[preferences]\ndrawToolContextMenu=false\n", [](auto& p) { return int(p.drawToolContextMenu); }, 0},
         LoadCase{"ColourByName", "[tools]\nactiveColor=#ff8000\n", [](auto& p) { return Rgb(p.activeColor); }, 0xff8000},
@@ -146,7 +150,8 @@ TEST_F(PrefsTest, SaveWritesExactlyTheKeysOfTheTablesAndVersionOne) {
       "preferences/ignore2dPanZoom", "preferences/defaultLayerState",
       "preferences/automaticallyAddFirstLayer", "preferences/alwaysDisplayNewLayerDialog",
       "preferences/insertDefaultStaticFrame", "preferences/defaultStaticFrameTime",
-      "preferences/timelineFrameDisplay", "preferences/timelineFrameColor"};
+      "preferences/timelineFrameDisplay", "preferences/timelineFrameColor",
+      "preferences/decodedCanvasBudgetMB"};
   expected.sort();
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(s.value("main/version").toInt(), 1);
@@ -168,6 +173,7 @@ TEST_F(PrefsTest, SaveThenLoadGivesBackEveryValue) {
   p.defaultLayerState = 2;
   p.defaultStaticFrameTime = 17;
   p.timelineFrameDisplay = 2;
+  p.decodedCanvasBudgetMB = 48;
   p.brushTabletEnabled = false;
   p.eraserHardness = 3;  // memory only: not saved
   ASSERT_TRUE(mq::SavePreferences(p, Path()));

@@ -1,0 +1,179 @@
+#include "model/canvas_budget.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/frame.h"
+#include "model/layer_manager.h"
+#include "model/png_codec.h"
+#include "prefs/preferences.h"
+
+namespace mq {
+namespace {
+
+// How far past the budget the decoded total may run, while the worker catches up, before
+// a trim outside a stroke waits for it: a few canvases.
+constexpr qint64 kSlackBytes = qint64(16) << 20;
+
+bool alive = false;  // the instance exists (managers may outlive it at exit)
+
+}  // namespace
+
+CanvasBudget& CanvasBudget::Instance() {
+  static CanvasBudget instance;
+  alive = true;
+  return instance;
+}
+
+CanvasBudget* CanvasBudget::IfAlive() { return alive ? &Instance() : nullptr; }
+
+CanvasBudget::~CanvasBudget() {
+  alive = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void CanvasBudget::Add(LayerManager* manager) { managers_.push_back(manager); }
+
+void CanvasBudget::Remove(LayerManager* manager) {
+  managers_.erase(std::remove(managers_.begin(), managers_.end(), manager), managers_.end());
+}
+
+qint64 CanvasBudget::LimitBytes() {
+  const int mb = prefs().decodedCanvasBudgetMB;
+  return mb > 0 ? qint64(mb) << 20 : 0;
+}
+
+qint64 CanvasBudget::DecodedBytes() const {
+  qint64 total = 0;
+  std::vector<Frame*> frames;
+  for (LayerManager* m : managers_) m->DecodedFrames(frames);
+  for (Frame* f : frames) total += f->DecodedBytes();
+  return total;
+}
+
+int CanvasBudget::PendingEncodings() const { return int(pendingKeys_.size()); }
+
+bool CanvasBudget::AnyStroke() const {
+  for (LayerManager* m : managers_)
+    if (m->CurrentStroke()) return true;
+  return false;
+}
+
+void CanvasBudget::Enqueue(qint64 key, QImage image) {
+  pendingKeys_.insert(key);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({key, std::move(image)});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+  }
+  wake_.notify_one();
+}
+
+void CanvasBudget::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    Done done{job.key, EncodePng(job.image)};
+    job.image = QImage();  // the shared reference goes before the result is handed over
+    lock.lock();
+    done_.push_back(std::move(done));
+    busy_ = false;
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+void CanvasBudget::WaitForWorker() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void CanvasBudget::TakeBackEncodings() {
+  std::vector<Done> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done.swap(done_);
+  }
+  if (done.empty()) return;
+  std::unordered_map<qint64, QByteArray> byKey;
+  for (Done& d : done) {
+    pendingKeys_.erase(d.key);
+    byKey.emplace(d.key, std::move(d.png));
+  }
+  std::vector<Frame*> frames;
+  for (LayerManager* m : managers_) m->DecodedFrames(frames);
+  for (Frame* f : frames) {
+    if (!f->NeedsEncoding()) continue;
+    const auto it = byKey.find(f->PixelKey());
+    // A frame written to since has another key: its old encoding is simply dropped.
+    if (it != byKey.end()) f->AdoptPng(it->first, it->second);
+  }
+}
+
+void CanvasBudget::Trim() {
+  TakeBackEncodings();
+  const qint64 limit = LimitBytes();
+  if (limit <= 0) return;
+
+  std::vector<Frame*> decoded;
+  for (LayerManager* m : managers_) m->DecodedFrames(decoded);
+  qint64 total = 0;
+  for (Frame* f : decoded) total += f->DecodedBytes();
+  if (total <= limit) return;
+
+  std::vector<const Frame*> neededList;
+  for (LayerManager* m : managers_) m->NeededFrames(neededList);
+  const std::unordered_set<const Frame*> needed(neededList.begin(), neededList.end());
+  std::vector<Frame*> candidates;
+  for (Frame* f : decoded)
+    if (!needed.count(f)) candidates.push_back(f);
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Frame* a, const Frame* b) { return a->LastUse() < b->LastUse(); });
+
+  // `total` counts what will be left once the queued encodings are taken back; `held`
+  // what is decoded right now.
+  qint64 held = total;
+  auto pass = [&] {
+    for (Frame* f : candidates) {
+      if (total <= limit) break;
+      const qint64 bytes = f->DecodedBytes();
+      if (bytes == 0) continue;
+      if (f->ReleaseDecoded()) {
+        total -= bytes;
+        held -= bytes;
+        continue;
+      }
+      if (!f->NeedsEncoding()) continue;
+      qint64 key = 0;
+      QImage pixels = f->PixelsForEncoding(key);
+      if (!pendingKeys_.count(key)) Enqueue(key, std::move(pixels));
+      total -= bytes;
+    }
+  };
+  pass();
+  if (held - limit <= kSlackBytes || AnyStroke()) return;
+  WaitForWorker();
+  TakeBackEncodings();
+  total = held;
+  pass();
+}
+
+void CanvasBudget::Finish() {
+  WaitForWorker();
+  Trim();
+  WaitForWorker();
+  TakeBackEncodings();
+  Trim();
+}
+
+}  // namespace mq
