@@ -58,6 +58,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
   for (const Option& o : kOptions) ((*ui_).*o.box)->setChecked(p.*o.value);
   (p.defaultLayerState == Static ? ui_->staticLayerTypeRB : ui_->animLayerTypeRB)->setChecked(true);
   ui_->defaultStaticFrameTimeSB->setValue(p.defaultStaticFrameTime);
+  ui_->decodedCanvasBudgetSB->setValue(p.decodedCanvasBudgetMB);
 }
 
 PreferencesDialog::~PreferencesDialog() = default;
@@ -84,6 +85,7 @@ void PreferencesDialog::apply() {
   for (const Option& o : kOptions) p.*o.value = ((*ui_).*o.box)->isChecked();
   p.defaultLayerState = ui_->staticLayerTypeRB->isChecked() ? Static : Anim;
   p.defaultStaticFrameTime = ui_->defaultStaticFrameTimeSB->value();
+  p.decodedCanvasBudgetMB = ui_->decodedCanvasBudgetSB->value();
   SavePreferences();
   if (p.ignore2dPanZoom != ignoredPanZoom) {
     if (BaseNode* node = findMasterNode()) node->markDirty();

@@ -297,16 +297,19 @@ TEST_F(Dialogs, PreferencesOkAppliesAndSavesCancelKeepsEverything) {
   p.drawToolContextMenu = true;
   p.defaultLayerState = 0;
   p.defaultStaticFrameTime = -999;
+  p.decodedCanvasBudgetMB = 512;
   const std::string edits =
       "uiInput -click ignore2dPanZoomCB; uiInput -click drawToolContextMenuCB; uiInput -choose Layers menuListWdg; "
       "uiInput -click staticLayerTypeRB; uiInput -key Ctrl+A defaultStaticFrameTimeSB; "
-      "uiInput -type \"-12000\" defaultStaticFrameTimeSB;";
+      "uiInput -type \"-12000\" defaultStaticFrameTimeSB; "
+      "uiInput -key Ctrl+A decodedCanvasBudgetSB; uiInput -type \"96\" decodedCanvasBudgetSB;";
 
   inDialog(edits + " uiInput -click cancelButton", "kwMarquillUtil -preferences");
   EXPECT_FALSE(p.ignore2dPanZoom);
   EXPECT_TRUE(p.drawToolContextMenu);
   EXPECT_EQ(p.defaultLayerState, 0);
   EXPECT_EQ(p.defaultStaticFrameTime, -999);
+  EXPECT_EQ(p.decodedCanvasBudgetMB, 512);
   EXPECT_FALSE(QFile::exists(mq::PreferencesPath()));
 
   inDialog(edits + " uiInput -choose General menuListWdg; uiInput -click timelineFrameColorDefaultBtn; "
@@ -316,6 +319,7 @@ TEST_F(Dialogs, PreferencesOkAppliesAndSavesCancelKeepsEverything) {
   EXPECT_FALSE(p.drawToolContextMenu);
   EXPECT_EQ(p.defaultLayerState, 1);
   EXPECT_EQ(p.defaultStaticFrameTime, -1200);  // the spin box stops at 4 digits
+  EXPECT_EQ(p.decodedCanvasBudgetMB, 96);
   EXPECT_EQ(p.timelineFrameColor, QColor(143, 193, 207));
   // Written to the file at once, not only at unload.
   mq::Preferences saved;
@@ -324,6 +328,7 @@ TEST_F(Dialogs, PreferencesOkAppliesAndSavesCancelKeepsEverything) {
   EXPECT_FALSE(saved.drawToolContextMenu);
   EXPECT_EQ(saved.defaultLayerState, 1);
   EXPECT_EQ(saved.defaultStaticFrameTime, -1200);
+  EXPECT_EQ(saved.decodedCanvasBudgetMB, 96);
   EXPECT_EQ(saved.timelineFrameColor, QColor(143, 193, 207));
 }
 
