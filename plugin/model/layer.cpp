@@ -46,10 +46,14 @@ bool Layer::HasFrameForEditing() const {
 }
 
 QImage Layer::ImageAt(int offset) {
-  dirty_ = false;
-  if (!visible_) return QImage();
-  Frame* frame = CurrentFrame(offset);
+  Frame* frame = ShownFrame(offset);
   return frame ? frame->Image() : QImage();
+}
+
+Frame* Layer::ShownFrame(int offset) {
+  dirty_ = false;
+  if (!visible_) return nullptr;
+  return CurrentFrame(offset);
 }
 
 void Layer::SetCurrentImage(const QImage& image) {

@@ -61,6 +61,9 @@ class Layer {
   // Clears dirty. The image of the frame `offset` list positions from the current one;
   // null if the layer is hidden or there is no such frame.
   QImage ImageAt(int offset);
+  // The same as the frame itself (whose tiles composition reads too); null when ImageAt
+  // gives a null image.
+  Frame* ShownFrame(int offset);
   // Replaces the pixels of the current frame and marks the layer dirty; nothing without
   // a current frame.
   void SetCurrentImage(const QImage& image);

@@ -22,6 +22,7 @@
 #include "model/frame.h"
 #include "model/layer.h"
 #include "model/stroke.h"
+#include "model/tiled_draw.h"
 
 class QPainter;
 
@@ -164,6 +165,12 @@ class LayerManager : public QObject {
   // Cameras and layers.
   std::map<QString, LayerList> layersByCamera_;
   std::map<QString, std::unique_ptr<QImage>> compositeByCamera_;  // while a camera has layers
+  // What each composite (and ghost image) holds where, so that composing again clears and
+  // draws only the tiles that can change. A stale entry is harmless: an image written to
+  // since its state was sealed is cleared whole.
+  std::map<QString, TiledCanvas> compositeTiles_;
+  TiledCanvas ghostPrevTiles_;
+  TiledCanvas ghostTiles_;
   QStringList dirtyCameras_;  // no duplicates
   QString currentCamera_;
   QString previousCamera_;
@@ -193,7 +200,7 @@ class LayerManager : public QObject {
   void PrepareSelection(Layer* layer);
   void LiftSelection(Layer* layer);
   // Ghosts of `active` into `prev` and `all` (previous and next, previous underneath).
-  void BuildGhosts(Layer* active, QImage& prev, QImage& all);
+  void BuildGhosts(Layer* active, QImage& prev, TiledCanvas& prevTiles, QImage& all, TiledCanvas& allTiles);
   // The stroke's new content in strokeImage_ (segments rasterised since the last call, or
   // the shape repainted); the rectangle that changed.
   QRect UpdateStrokeImage(Layer* active);

@@ -115,43 +115,39 @@ void LayerManager::DrawStroke(QPainter& painter, const QRect& area) {
   painter.drawImage(area.topLeft(), strokeImage_, area);
 }
 
-void LayerManager::BuildGhosts(Layer* active, QImage& prev, QImage& all) {
+void LayerManager::BuildGhosts(Layer* active, QImage& prev, TiledCanvas& prevTiles, QImage& all,
+                               TiledCanvas& allTiles) {
   const Preferences& p = prefs();
   // Farthest first at 0.4 / N, nearest last at 0.4.
-  auto drawGhosts = [active](QImage& target, int count, int direction) {
-    QPainter painter(&target);
-    SetUpPainter(painter);
+  auto drawGhosts = [active](QImage& target, TiledCanvas& tiles, int count, int direction) {
     const double step = kNearestGhostOpacity / count;
-    for (int i = count; i >= 1; --i) {
-      painter.setOpacity(kNearestGhostOpacity - i * step + step);
-      const QImage image = active->ImageAt(direction * i);
-      if (!image.isNull()) painter.drawImage(0, 0, image);
-    }
+    for (int i = count; i >= 1; --i)
+      if (Frame* frame = active->ShownFrame(direction * i))
+        tiles.Draw(target, frame->Image(), frame->Tiles(), kNearestGhostOpacity - i * step + step);
   };
 
   // The shared ghost images are made when first needed (see the constructor).
   if (prev.isNull()) prev = NewCanvas();
   if (all.isNull()) all = NewCanvas();
-  prev.fill(Qt::transparent);
+  prevTiles.Clear(prev);
   if (p.ghostPrev && p.ghostPrevCount > 0) {
-    drawGhosts(prev, p.ghostPrevCount, -1);
-    if (p.ghostColorOverride) Tint(prev, p.ghostColorOverridePrev);
+    drawGhosts(prev, prevTiles, p.ghostPrevCount, -1);
+    if (p.ghostColorOverride) TintTiles(prev, prevTiles.Occupied(), p.ghostColorOverridePrev);
   }
-  all.fill(Qt::transparent);
+  allTiles.Clear(all);
   if (p.ghostNext && p.ghostNextCount > 0) {
-    drawGhosts(all, p.ghostNextCount, +1);
-    if (p.ghostColorOverride) Tint(all, p.ghostColorOverrideNext);
+    drawGhosts(all, allTiles, p.ghostNextCount, +1);
+    if (p.ghostColorOverride) TintTiles(all, allTiles.Occupied(), p.ghostColorOverrideNext);
   }
-  QPainter painter(&all);
-  SetUpPainter(painter);
-  painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-  painter.drawImage(0, 0, prev);  // previous ghosts underneath the next ones
+  // Previous ghosts underneath the next ones.
+  allTiles.Draw(all, prev, prevTiles.Occupied(), 1.0, QPainter::CompositionMode_DestinationOver);
+  prevTiles.Seal(prev);
+  allTiles.Seal(all);
 }
 
 void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
-  composite.fill(Qt::transparent);
-  QPainter painter(&composite);
-  SetUpPainter(painter);
+  TiledCanvas& tiles = compositeTiles_[cam];
+  tiles.Clear(composite);
   const LayerList* layers = FindLayers(cam);
   const int count = layers ? static_cast<int>(layers->size()) : 0;
   const int a = ActiveLayerIndex(cam);
@@ -167,15 +163,18 @@ void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
     if (ghosts && !(playing && p.disableGhostingDuringPlayback)) {
       if (strokeHere && !stroke_->points.isEmpty()) {
         // Ghosts cannot change during a stroke: those of the last composition stand.
-        painter.drawImage(0, 0, ghostImage_);
+        TileMask everywhere;
+        everywhere.set();
+        tiles.Draw(composite, ghostImage_, ghostTiles_.Describes(ghostImage_) ? ghostTiles_.Occupied() : everywhere);
       } else if (stroke_) {
         // Another camera's stroke keeps using the shared ghost images; build these apart.
         QImage prev = NewCanvas(), all = NewCanvas();
-        BuildGhosts((*layers)[size_t(a)].get(), prev, all);
-        painter.drawImage(0, 0, all);
+        TiledCanvas prevTiles, allTiles;
+        BuildGhosts((*layers)[size_t(a)].get(), prev, prevTiles, all, allTiles);
+        tiles.Draw(composite, all, allTiles.Occupied());
       } else {
-        BuildGhosts((*layers)[size_t(a)].get(), ghostPrevImage_, ghostImage_);
-        painter.drawImage(0, 0, ghostImage_);
+        BuildGhosts((*layers)[size_t(a)].get(), ghostPrevImage_, ghostPrevTiles_, ghostImage_, ghostTiles_);
+        tiles.Draw(composite, ghostImage_, ghostTiles_.Occupied());
       }
     }
   }
@@ -183,19 +182,17 @@ void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
   for (int i = 0; i < count; ++i) {
     Layer* layer = (*layers)[size_t(i)].get();
     if (!strokeHere || i != a) {
-      const QImage image = layer->ImageAt(0);
-      if (!image.isNull()) painter.drawImage(0, 0, image);
+      if (Frame* frame = layer->ShownFrame(0)) tiles.Draw(composite, frame->Image(), frame->Tiles());
       continue;
     }
     // The stroke's layer. The eraser's and the transform's stroke image stands in for the
     // layer's own; reading it anyway clears the layer's flag, so a changed layer does not
     // keep its camera recomposing.
-    const QImage image = layer->ImageAt(0);
+    Frame* frame = layer->ShownFrame(0);
     const int kind = stroke_->kind;
-    if (kind != Eraser && kind != kSelectionTransformKind && !image.isNull())
-      painter.drawImage(0, 0, image);
+    if (kind != Eraser && kind != kSelectionTransformKind && frame)
+      tiles.Draw(composite, frame->Image(), frame->Tiles());
     // Keep what lies below the stroke for the compositions that follow.
-    painter.end();
     if (composeBase_.isNull()) composeBase_ = NewCanvas();
     if (!composeBase_.isNull()) {
       std::memcpy(composeBase_.bits(), composite.constBits(), size_t(composite.sizeInBytes()));
@@ -204,11 +201,14 @@ void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
       composeBaseActive_ = a;
       composeBasePlaying_ = playing;
     }
-    painter.begin(&composite);
-    SetUpPainter(painter);
     UpdateStrokeImage(layer);
+    QPainter painter(&composite);
+    SetUpPainter(painter);
     DrawStroke(painter, composite.rect());
+    painter.end();
+    tiles.Touched(composite.rect());
   }
+  tiles.Seal(composite);
 }
 
 bool LayerManager::ComposeStrokeArea(const QString& cam, QImage& composite) {
@@ -227,6 +227,8 @@ bool LayerManager::ComposeStrokeArea(const QString& cam, QImage& composite) {
 
   const QRect area = UpdateStrokeImage((*layers)[size_t(a)].get()) & composite.rect();
   if (area.isEmpty()) return true;
+  TiledCanvas& tiles = compositeTiles_[cam];
+  const bool described = tiles.Describes(composite);
   CopyArea(composeBase_, composite, area);
   QPainter painter(&composite);
   SetUpPainter(painter);
@@ -235,6 +237,11 @@ bool LayerManager::ComposeStrokeArea(const QString& cam, QImage& composite) {
   for (size_t i = size_t(a) + 1; i < layers->size(); ++i) {
     const QImage image = (*layers)[i]->ImageAt(0);
     if (!image.isNull()) painter.drawImage(area.topLeft(), image, area);
+  }
+  painter.end();
+  if (described) {
+    tiles.Touched(area);
+    tiles.Seal(composite);
   }
   return true;
 }
