@@ -7,6 +7,13 @@
 //   x_memcpy     the ratio; target at most 2 with 10 layers and ghosts
 // BM_FullComposition shows, for scale, what one composition from scratch costs (the first
 // composition of a stroke, or any change outside it).
+// BM_FrameChange: a frame change of a camera with 10 layers of 8 frames, all decoded,
+// each step to the next frame (the time set, the composite brought up to date):
+//   arg 0: sparse layers (three short strokes a frame), ghosts off
+//   arg 1: the same with three previous and three next ghosts
+//   arg 2: dense layers (every pixel drawn), ghosts off
+//   arg 3: dense layers with ghosts
+// Each row prints change_ms, memcpy_ms and x_memcpy (target at most 10 for sparse layers).
 
 #include <chrono>
 #include <cmath>
@@ -134,5 +141,68 @@ void BM_FullComposition(benchmark::State& state) {
   state.counters["memcpy_ms"] = MemcpyMs();
 }
 BENCHMARK(BM_FullComposition)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A sparse frame: three short strokes somewhere on the canvas.
+QImage SparseFrame(int seed) {
+  QImage image = mq::NewCanvas();
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int k = 0; k < 3; ++k) {
+    const int x = 80 + (seed * 131 + k * 277) % 800, y = 80 + (seed * 71 + k * 389) % 800;
+    painter.setPen(QPen(QColor(30 * seed % 255, 90, 200, 220), 4 + k));
+    painter.drawLine(x, y, x + 60 + 20 * k, y + 40 - 30 * k);
+  }
+  return image;
+}
+
+// A dense frame: every pixel drawn, partly transparent.
+QImage DenseFrame(int seed) {
+  QImage image = mq::NewCanvas();
+  image.fill(QColor(20 * seed % 255, 120, 60, 100 + seed % 100));
+  QPainter painter(&image);
+  painter.setPen(QPen(QColor(200, 10, 10, 255), 9));
+  painter.drawEllipse(QPoint(512, 512), 100 + seed * 7, 300);
+  return image;
+}
+
+void BM_FrameChange(benchmark::State& state) {
+  const bool dense = state.range(0) >= 2;
+  const bool ghosts = state.range(0) % 2 == 1;
+  constexpr int kLayers = 10, kFrames = 8;
+  mq::prefs() = mq::Preferences();
+  mq::prefs().ghostPrev = mq::prefs().ghostNext = ghosts;
+  auto m = std::make_unique<mq::LayerManager>();
+  for (int i = 0; i < kLayers; ++i) {
+    mq::Layer* layer = m->LayerAt(kCam, m->AddLayer(kCam, -1, "L"));
+    for (int f = 1; f <= kFrames; ++f) {
+      const int seed = i * kFrames + f;
+      layer->InsertFrame(std::make_unique<mq::Frame>(MTime(f, MTime::uiUnit()), dense ? DenseFrame(seed) : SparseFrame(seed)));
+    }
+  }
+  m->SetActiveLayer(kCam, kLayers / 2, true);
+  int f = 0;
+  auto step = [&] {
+    f = f % kFrames + 1;
+    mq::setCurrentFrame(f);
+    m->UpdateTime(f, false);
+    benchmark::DoNotOptimize(m->Compose(kCam));
+  };
+  for (int i = 0; i < 2 * kFrames; ++i) step();  // every frame decoded, every image made
+  double total = 0;
+  long long count = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    step();
+    total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ++count;
+  }
+  const double ms = total / double(count);
+  state.counters["change_ms"] = ms;
+  state.counters["memcpy_ms"] = MemcpyMs();
+  state.counters["x_memcpy"] = ms / MemcpyMs();
+  m.reset();
+  mq::prefs() = mq::Preferences();
+}
+BENCHMARK(BM_FrameChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -23,15 +24,68 @@ bool IsCanvas(const QImage& image) {
          image.height() == kTilesPerRow * kTileSide;
 }
 
-bool HasAlphaOne(const QImage& image, int row, int column) {
-  for (int y = row * kTileSide; y < (row + 1) * kTileSide; ++y) {
-    const uchar* p = image.constScanLine(y) + column * kTileSide * 4;
-    std::uint32_t words[kTileSide];
-    std::memcpy(words, p, sizeof words);
-    for (std::uint32_t w : words)
-      if ((w & kAlphaMask) == kAlphaOne) return true;
+void SetUpPainter(QPainter& painter, qreal opacity, QPainter::CompositionMode mode) {
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  painter.setCompositionMode(mode);
+  painter.setOpacity(opacity);
+}
+
+// What one pass of the painter under a transparent source does to a pixel of alpha 1:
+// byte i of colour channel c becomes table[c][i] (alpha stays 1).
+struct Drift {
+  uchar table[3][256];
+};
+
+const Drift& DriftFor(qreal opacity, QPainter::CompositionMode mode) {
+  struct Entry {
+    qreal opacity;
+    QPainter::CompositionMode mode;
+    Drift drift;
+  };
+  static std::vector<Entry> entries;  // main thread only, as painting into canvases is
+  for (const Entry& e : entries)
+    if (e.opacity == opacity && e.mode == mode) return e.drift;
+  QImage target(256, 1, QImage::Format_RGBA8888);
+  uchar* p = target.scanLine(0);
+  for (int c = 0; c < 256; ++c) {
+    p[4 * c] = p[4 * c + 1] = p[4 * c + 2] = uchar(c);
+    p[4 * c + 3] = 1;
   }
-  return false;
+  QImage source(256, 1, QImage::Format_RGBA8888);
+  source.fill(Qt::transparent);
+  {
+    QPainter painter(&target);
+    SetUpPainter(painter, opacity, mode);
+    painter.drawImage(0, 0, source);
+  }
+  Entry e{opacity, mode, {}};
+  const uchar* q = target.constScanLine(0);
+  for (int c = 0; c < 256; ++c)
+    for (int i = 0; i < 3; ++i) e.drift.table[i][c] = q[4 * c + i];
+  entries.push_back(e);
+  return entries.back().drift;
+}
+
+// Applies the drift to the alpha-1 pixels of one tile; false when it has none.
+bool DriftTile(QImage& image, int row, int column, const Drift& drift) {
+  bool found = false;
+  for (int y = row * kTileSide; y < (row + 1) * kTileSide; ++y) {
+    const uchar* line = image.constScanLine(y) + column * kTileSide * 4;
+    std::uint32_t words[kTileSide];
+    std::memcpy(words, line, sizeof words);
+    bool here = false;
+    for (std::uint32_t w : words) here |= (w & kAlphaMask) == kAlphaOne;
+    if (!here) continue;
+    found = true;
+    uchar* p = image.scanLine(y) + column * kTileSide * 4;
+    for (int x = 0; x < kTileSide; ++x, p += 4)
+      if (p[3] == 1) {
+        p[0] = drift.table[0][p[0]];
+        p[1] = drift.table[1][p[1]];
+        p[2] = drift.table[2][p[2]];
+      }
+  }
+  return found;
 }
 
 }  // namespace
@@ -61,36 +115,58 @@ void TiledCanvas::Clear(QImage& image) {
 void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sourceTiles, qreal opacity,
                        QPainter::CompositionMode mode) {
   if (source.isNull()) return;
-  const TileMask draw = sourceTiles | fragile_;
-  if (draw.none()) return;
-  QPainter painter(&image);
-  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  painter.setCompositionMode(mode);
-  painter.setOpacity(opacity);
-  // One call per run of tiles in a tile row: the painter's set-up costs more than a tile.
-  for (int row = 0; row < kTilesPerRow; ++row)
-    for (int column = 0; column < kTilesPerRow;) {
-      if (!draw.test(size_t(row * kTilesPerRow + column))) {
-        ++column;
-        continue;
-      }
-      int end = column + 1;
-      while (end < kTilesPerRow && draw.test(size_t(row * kTilesPerRow + end))) ++end;
-      const QRect area(column * kTileSide, row * kTileSide, (end - column) * kTileSide, kTileSide);
-      painter.drawImage(area.topLeft(), source, area);
-      column = end;
-    }
-  painter.end();
-  occupied_ |= sourceTiles;
   if (!IsCanvas(image)) {
-    fragile_ = occupied_;
+    // Not a canvas the tiles describe: drawn whole, and from now on nothing is known.
+    QPainter painter(&image);
+    SetUpPainter(painter, opacity, mode);
+    painter.drawImage(0, 0, source);
+    occupied_.set();
+    fragile_.set();
     return;
   }
-  for (int row = 0; row < kTilesPerRow; ++row)
-    for (int column = 0; column < kTilesPerRow; ++column) {
-      const size_t bit = size_t(row * kTilesPerRow + column);
-      if (draw.test(bit)) fragile_.set(bit, HasAlphaOne(image, row, column));
-    }
+  if (sourceTiles.any()) {
+    QPainter painter(&image);
+    SetUpPainter(painter, opacity, mode);
+    // One call per rectangle of tiles: a run of tiles in a tile row, grown downwards while
+    // the rows below have the same run (a dense layer is then one call).
+    TileMask left = sourceTiles;
+    for (int row = 0; row < kTilesPerRow; ++row)
+      for (int column = 0; column < kTilesPerRow;) {
+        if (!left.test(size_t(row * kTilesPerRow + column))) {
+          ++column;
+          continue;
+        }
+        int end = column + 1;
+        while (end < kTilesPerRow && left.test(size_t(row * kTilesPerRow + end))) ++end;
+        auto sameRun = [&](int r) {
+          for (int c = column; c < end; ++c)
+            if (!left.test(size_t(r * kTilesPerRow + c))) return false;
+          return (column == 0 || !left.test(size_t(r * kTilesPerRow + column - 1))) &&
+                 (end == kTilesPerRow || !left.test(size_t(r * kTilesPerRow + end)));
+        };
+        int bottom = row + 1;
+        while (bottom < kTilesPerRow && sameRun(bottom)) ++bottom;
+        for (int r = row; r < bottom; ++r)
+          for (int c = column; c < end; ++c) left.reset(size_t(r * kTilesPerRow + c));
+        const QRect area(column * kTileSide, row * kTileSide, (end - column) * kTileSide,
+                         (bottom - row) * kTileSide);
+        painter.drawImage(area.topLeft(), source, area);
+        column = end;
+      }
+  }
+  // Where the source is transparent, the painter would only have made its alpha-1 pixels
+  // drift; whether a drawn tile now holds any is found out when it next matters.
+  const TileMask drift = fragile_ & ~sourceTiles;
+  if (drift.any()) {
+    const Drift& table = DriftFor(opacity, mode);
+    for (int row = 0; row < kTilesPerRow; ++row)
+      for (int column = 0; column < kTilesPerRow; ++column) {
+        const size_t bit = size_t(row * kTilesPerRow + column);
+        if (drift.test(bit)) fragile_.set(bit, DriftTile(image, row, column, table));
+      }
+  }
+  occupied_ |= sourceTiles;
+  fragile_ |= sourceTiles;
 }
 
 void TiledCanvas::Touched(const QRect& area) {

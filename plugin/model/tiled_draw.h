@@ -5,11 +5,13 @@
 // and that round trip is not exact for every target pixel: one of alpha 0 loses its
 // colour bytes (the canvases here never hold such a pixel: they start zeroed and every
 // painted alpha-0 pixel is stored as zero) and one of alpha 1 drifts a step in its colour
-// on every pass, even under a fully transparent source. So a tile can be skipped only
-// when the source is transparent there AND the target tile holds no alpha-1 pixel; the
-// state below keeps, per target tile, whether anything was drawn there and whether an
-// alpha-1 pixel may be there, both on the safe side (a tile marked when in doubt is only
-// drawn, never wrongly skipped).
+// on every pass, even under a fully transparent source. So where the source is
+// transparent, a target tile is left alone only when it holds no alpha-1 pixel; when it
+// does, the drift is applied to those pixels from a table of what the painter does to
+// them (measured once with the painter itself, for each composition mode and opacity),
+// which costs a look at the tile instead of a pass of the painter. The state below keeps,
+// per target tile, whether anything was drawn there and whether an alpha-1 pixel may be
+// there, both on the safe side.
 #pragma once
 
 #include <QImage>
@@ -42,7 +44,7 @@ class TiledCanvas {
  private:
   qint64 key_ = 0;
   TileMask occupied_;
-  TileMask fragile_;
+  TileMask fragile_;  // may hold a pixel of alpha 1 (within occupied_)
 };
 
 // Sets every visible pixel's colour in the given tiles of a straight-alpha RGBA8888
