@@ -208,11 +208,17 @@ Value menuItemCmd(BuiltinCall& c) {
   if (db.isFlagSet("-p")) {
     const std::string p = c.flagString("-p");
     parent = reg.find(p, {ControlKind::Menu});
+    if (!parent) {
+      Control* option = reg.find(p, {ControlKind::Control});
+      if (option && option->type == "optionMenu") parent = option;
+    }
     if (!parent) c.fail("menuItem: " + notFound(p));
   } else {
     parent = reg.currentMenu();
     if (!parent) c.fail("menuItem: there is no menu to put the item in (make one with menu, or name it with -parent)");
   }
+  // An option menu's items are its choices.
+  if (parent->type == "optionMenu") return ui::addOptionMenuItem(c, reg, parent);
   QMenu* menu = menuOf(parent);
   if (!menu) c.fail("menuItem: " + notFound(parent->name));
   const std::string label = db.isFlagSet("-l") ? c.flagString("-l") : std::string();

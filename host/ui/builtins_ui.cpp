@@ -162,6 +162,9 @@ void registerScriptEditorBuiltins(Session& s);  // script_editor.cpp
 void registerUiDriverBuiltins(Session& s);   // ui_driver.cpp
 void registerMenuBuiltins(Session& s);       // builtins_menus.cpp
 void registerWindowBuiltins(Session& s);     // builtins_windows.cpp
+void registerControlBuiltins(Session& s);    // builtins_controls.cpp
+void registerLayoutBuiltins(Session& s);     // builtins_layouts.cpp
+void registerDialogBuiltins(Session& s);     // builtins_dialogs.cpp
 Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name);  // builtins_windows.cpp
 void registerTimeSliderInputBuiltin(Session& s);  // time_slider_input.cpp
 void registerProgressBuiltins(Session& s);        // builtins_progress.cpp
@@ -173,6 +176,9 @@ void registerUiBuiltins(Session& s) {
   registerUiDriverBuiltins(s);
   registerMenuBuiltins(s);
   registerWindowBuiltins(s);
+  registerControlBuiltins(s);
+  registerLayoutBuiltins(s);
+  registerDialogBuiltins(s);
   registerTimeSliderInputBuiltin(s);
   registerProgressBuiltins(s);
   registerModelEditorBuiltin(s);

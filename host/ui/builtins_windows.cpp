@@ -36,42 +36,12 @@ using ui::Controls;
 using ui::boolFlag;
 using ui::controlsOrFail;
 using ui::notFound;
+using ui::parentFor;
+using ui::placeIn;
 
 namespace {
 
-// Runs a control's callback as the host does: MEL, not echoed, its commands undoable.
-void runCallback(const std::string& script) {
-  if (script.empty()) return;
-  if (Session* s = Session::currentOrNull()) s->execute(script, false, true);
-}
-
-// The parent a new layout, control or panel goes under: the -parent flag, else the
-// default parent, else the main window's hidden holder.
-Control* parentFor(BuiltinCall& c, Controls& reg) {
-  if (c.db.isFlagSet("-p")) {
-    const std::string p = c.flagString("-p");
-    Control* parent = reg.find(p, {ControlKind::Window, ControlKind::Layout});
-    if (!parent) c.fail(c.name + ": " + notFound(p));
-    return parent;
-  }
-  if (Control* cur = reg.currentParent()) return cur;
-  return reg.find(ui::kHolderLayoutName, {ControlKind::Layout});
-}
-
-// Puts a new child widget where its parent keeps children.
-void placeIn(Control* parent, QWidget* child) {
-  if (parent->place) {
-    parent->place(child);
-    return;
-  }
-  QWidget* pw = parent->widget();
-  child->setParent(pw);
-  // A main window's layout holds its bars and central widget only: it refuses other
-  // widgets with a warning and leaks the item made for them. A control made there (the
-  // default parent after a script's setParent to the main window) just belongs to it,
-  // unshown, until whoever made it puts it somewhere.
-  if (pw && pw->layout() && !qobject_cast<QMainWindow*>(pw)) pw->layout()->addWidget(child);
-}
+void runCallback(const std::string& script) { ui::runControlCommand(script); }
 
 // ---- window ----------------------------------------------------------------------------------
 

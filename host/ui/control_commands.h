@@ -1,11 +1,15 @@
 // What the MEL UI commands (menus, windows, layouts, controls) share: the registry they act
-// on, the host's wording for a name it cannot find, and their boolean flags.
+// on, the host's wording for a name it cannot find, their boolean flags, where a new
+// control goes, and how a control runs the MEL it was given.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/builtins.h"
 #include "ui/ui_controls.h"
+
+class QWidget;
 
 namespace mqhost::ui {
 
@@ -18,10 +22,51 @@ inline Controls& controlsOrFail(BuiltinCall& c) {
 
 inline std::string notFound(const std::string& name) { return "Object '" + name + "' not found."; }
 
-inline bool boolFlag(BuiltinCall& c, const char* flag) {
+inline bool boolFlag(BuiltinCall& c, const char* flag, unsigned index = 0) {
   bool v = false;
-  c.db.getFlagArgument(flag, 0, v);
+  c.db.getFlagArgument(flag, index, v);
   return v;
 }
+
+// The parent a new layout, control or panel goes under: the -parent flag, else the
+// default parent, else the main window's hidden holder.
+Control* parentFor(BuiltinCall& c, Controls& reg);
+
+// Puts a new child widget where its parent keeps children.
+void placeIn(Control* parent, QWidget* child);
+
+// A control's MEL with its values in place of "#1", "#2", ... (the host's positional
+// arguments of UI callbacks).
+std::string withArguments(const std::string& script, const std::vector<std::string>& values);
+
+// Runs a control's callback as a line of MEL is run: not echoed, its commands undoable,
+// its errors reported (they do not reach whoever moved the control).
+void runControlCommand(const std::string& script, const std::vector<std::string>& values = {});
+
+// The flags every control and layout command takes: -exists, -parent, -enable, -visible,
+// -manage, -width, -height, -annotation, -backgroundColor, -docTag, and the queries
+// -fullPathName and -isObscured; with query and edit modes and one optional name.
+MSyntax controlSyntax();
+// Create and edit: sets what of those flags was given.
+void applyCommonFlags(BuiltinCall& c, Control* ctl, QWidget* w);
+// Query: the value of the one of those flags asked for; false when none was.
+bool queryCommonFlag(BuiltinCall& c, Control* ctl, QWidget* w, mel::Value& out);
+// A layout's children, short names in order (-childArray) and their number.
+mel::Value childArray(const Control* layout);
+
+// The named object for -q and -e: one of `types` (any control or layout when empty), or
+// the command fails with the host's wording.
+Control* findForEdit(BuiltinCall& c, Controls& reg, const std::vector<std::string>& types,
+                     const std::vector<ControlKind>& kinds);
+
+// Makes the registry entry of a new control or layout under the parent its flags name and
+// puts the widget there; the widget is deleted when the name is refused.
+Control* createControl(BuiltinCall& c, Controls& reg, ControlKind kind, const char* type, QWidget* widget);
+
+// Adds an item to an option menu (menuItem with an option menu as its parent).
+mel::Value addOptionMenuItem(BuiltinCall& c, Controls& reg, Control* optionMenu);
+
+// A boolean as the host hands it to a callback.
+inline std::string boolArgument(bool v) { return v ? "true" : "false"; }
 
 }  // namespace mqhost::ui

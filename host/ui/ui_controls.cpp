@@ -82,7 +82,8 @@ Control* Controls::create(ControlKind kind, const std::string& type, const std::
       return nullptr;
     }
   } else {
-    do name = type + std::to_string(++counter_);
+    unsigned long& counter = counters_[type];
+    do name = type + std::to_string(++counter);
     while (taken(name));
   }
   auto c = std::make_unique<Control>();

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,8 @@ class Controls {
   Controls(const Controls&) = delete;
   Controls& operator=(const Controls&) = delete;
 
-  // A name given by the script, or the type followed by the next free number
-  // ("menuItem12"). Fails (empty name out, with the reason) when the name is taken under
+  // A name given by the script, or the type followed by its next free number
+  // ("menuItem12", counted per type as the host counts). Fails (empty name out, with the reason) when the name is taken under
   // that parent or is not a valid UI name (letters, digits and '_', not starting with a digit).
   Control* create(ControlKind kind, const std::string& type, const std::string& requested, Control* parent,
                   QObject* object, std::string* error);
@@ -98,7 +99,7 @@ class Controls {
   Control* menu_ = nullptr;
   std::vector<std::string> sets_;
   std::string currentSet_;
-  unsigned long counter_ = 0;
+  std::map<std::string, unsigned long> counters_;  // the last number given, per type
 };
 
 // The registry of the running session's user interface (null in batch mode).

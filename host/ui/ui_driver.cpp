@@ -34,6 +34,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -387,6 +389,27 @@ void chooseInList(BuiltinCall& c, QAbstractItemView* view, const QString& text) 
   click(view->viewport(), view->visualRect(mi).center(), Click::Single, Qt::LeftButton, Qt::NoModifier);
 }
 
+void chooseTab(BuiltinCall& c, QTabBar* bar, const QString& text) {
+  QStringList tabs;
+  for (int i = 0; i < bar->count(); ++i) {
+    if (plainText(bar->tabText(i)) != text) {
+      tabs << plainText(bar->tabText(i));
+      continue;
+    }
+    if (!bar->isTabEnabled(i)) c.fail(c.name + ": the tab '" + str(text) + "' is not enabled");
+    click(bar, bar->tabRect(i).center(), Click::Single, Qt::LeftButton, Qt::NoModifier);
+    return;
+  }
+  c.fail(c.name + ": there is no tab '" + str(text) + "' (there are: " + str(tabs.join(", ")) + ")");
+}
+
+// The push button of that label in a dialog (a question's answers), or null.
+QPushButton* dialogButton(QWidget* dialog, const QString& text) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->isVisible() && plainText(b->text()) == text) return b;
+  return nullptr;
+}
+
 // Without a widget named: the popup in front, else the one combo box or list of the
 // dialog in front.
 QWidget* chooseTarget(BuiltinCall& c) {
@@ -551,18 +574,38 @@ Value uiInput(BuiltinCall& c) {
     }
     key(w, k);
   } else if (a == "-ch") {
+    const QString text = QString::fromStdString(c.flagString("-ch"));
+    // A dialog's button of that label, when the dialog in front has one and no widget was
+    // named.
+    QWidget* front = objs.empty() && !QApplication::activePopupWidget() ? frontDialog(c.session) : nullptr;
+    QPushButton* answer = front ? dialogButton(front, text) : nullptr;
     QWidget* w = named(false);
     if (w)
       checkUsable(c, w, objs[0]);
-    else
+    else if (!answer)
       w = chooseTarget(c);
-    const QString text = QString::fromStdString(c.flagString("-ch"));
-    if (auto* m = qobject_cast<QMenu*>(w)) {
+    // A widget made of one combo box or tab widget and its labels (an option menu, a tab
+    // layout) stands for it.
+    if (w && !qobject_cast<QMenu*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractItemView*>(w) &&
+        !qobject_cast<QTabWidget*>(w) && !qobject_cast<QTabBar*>(w)) {
+      const QList<QComboBox*> combos = w->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly);
+      const QList<QTabWidget*> tabs = w->findChildren<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+      if (combos.size() == 1) w = combos.front();
+      else if (tabs.size() == 1) w = tabs.front();
+    }
+    if (answer) {
+      if (!answer->isEnabled()) c.fail("uiInput: the " + str(text) + " button is not enabled");
+      click(answer, answer->rect().center(), Click::Single, Qt::LeftButton, Qt::NoModifier);
+    } else if (auto* m = qobject_cast<QMenu*>(w)) {
       chooseInMenu(c, dw, m, text.split('|'));
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
       chooseInCombo(c, dw, combo, text);
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
       chooseInList(c, view, text);
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+      chooseTab(c, tabs->tabBar(), text);
+    } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+      chooseTab(c, bar, text);
     } else {
       c.fail("uiInput: " + describe(w) + " is not a menu, combo box or list");
     }
