@@ -88,8 +88,14 @@ Value controlCommand(BuiltinCall& c, const char* type, const std::function<W*()>
   }
   W* w = make();
   Control* ctl = ui::createControl(c, reg, ControlKind::Control, type, w);
-  apply(w, ctl, true);
-  ui::applyCommonFlags(c, ctl, w);
+  // A flag refused takes the new control away again: a refused line makes nothing.
+  try {
+    apply(w, ctl, true);
+    ui::applyCommonFlags(c, ctl, w);
+  } catch (...) {
+    reg.remove(ctl);
+    throw;
+  }
   return Value(ctl->path());
 }
 
@@ -402,13 +408,21 @@ class FloatField : public NumberField<QDoubleSpinBox> {
     setDecimals(3);
     setRange(-1e12, 1e12);
     setSingleStep(0.1);
-    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            [this](double v) { runControlCommand(changeCommand, {numberText(v)}); });
+    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double v) {
+      exact_ = v;
+      runControlCommand(changeCommand, {numberText(v)});
+    });
   }
+  // The field shows the value to its precision; MEL gets back the value it set.
   void setQuietly(double v) {
     const QSignalBlocker quiet(this);
     setValue(v);
+    exact_ = std::min(maximum(), std::max(minimum(), v));
   }
+  double exact() const { return exact_; }
+
+ private:
+  double exact_ = 0;
 };
 
 template <class F>
@@ -455,15 +469,16 @@ Value floatFieldCmd(BuiltinCall& c) {
       c, "floatField", [] { return new FloatField(); },
       [&c](FloatField* f, Control*, bool) {
         const QSignalBlocker quiet(f);
+        const double before = f->exact();
         if (c.db.isFlagSet("-pre")) f->setDecimals(std::min(15, std::max(0, c.flagInt("-pre"))));
         if (c.db.isFlagSet("-min")) f->setMinimum(c.flagDouble("-min"));
         if (c.db.isFlagSet("-max")) f->setMaximum(c.flagDouble("-max"));
         if (c.db.isFlagSet("-s")) f->setSingleStep(c.flagDouble("-s"));
-        if (c.db.isFlagSet("-v")) f->setQuietly(c.flagDouble("-v"));
+        f->setQuietly(c.db.isFlagSet("-v") ? c.flagDouble("-v") : before);
         applyField(c, f);
       },
       [&c](FloatField* f, Control*, Value& out) {
-        if (c.db.isFlagSet("-v")) out = Value(f->value());
+        if (c.db.isFlagSet("-v")) out = Value(f->exact());
         else if (c.db.isFlagSet("-min")) out = Value(f->minimum());
         else if (c.db.isFlagSet("-max")) out = Value(f->maximum());
         else if (c.db.isFlagSet("-s")) out = Value(f->singleStep());

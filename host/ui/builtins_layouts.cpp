@@ -84,9 +84,17 @@ Value layoutCommand(BuiltinCall& c, const char* type, const std::function<W*()>&
   l->place = [guard](QWidget* child) {
     if (guard) guard->add(child);
   };
+  Control* previous = reg.currentParent();
   reg.setCurrentParent(l);
-  apply(w, l, true);
-  ui::applyCommonFlags(c, l, w);
+  // A flag refused takes the new layout away again: a refused line makes nothing.
+  try {
+    apply(w, l, true);
+    ui::applyCommonFlags(c, l, w);
+  } catch (...) {
+    reg.remove(l);
+    reg.setCurrentParent(previous);
+    throw;
+  }
   return Value(l->path());
 }
 
@@ -128,6 +136,7 @@ class ColumnLayout : public LayoutWidget {
     child->setParent(this);
     kids_.push_back(child);
     column_->insertWidget(column_->count() - 1, child, 0, alignment());
+    realign();
   }
   void setAdjustable(bool a) {
     adjustable_ = a;
@@ -155,7 +164,10 @@ class ColumnLayout : public LayoutWidget {
   Qt::Alignment alignment() const { return adjustable_ || both_ ? Qt::Alignment() : align_; }
   void realign() {
     for (const auto& k : kids_)
-      if (k) column_->setAlignment(k, alignment());
+      if (k) {
+        ui::stretchAlong(k, true, adjustable_ || both_);
+        column_->setAlignment(k, alignment());
+      }
   }
   QVBoxLayout* column_;
   std::vector<QPointer<QWidget>> kids_;
@@ -639,6 +651,11 @@ class FormLayout : public LayoutWidget {
     LayoutWidget::resizeEvent(e);
     relayout();
   }
+  // A child's size changed (its text, its -width): placed again.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) relayout();
+    return LayoutWidget::event(e);
+  }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
       if (o->isWidgetType() && static_cast<QWidget*>(o)->parentWidget() == this) relayout();
@@ -646,10 +663,15 @@ class FormLayout : public LayoutWidget {
   }
 
  private:
+  // What a child asks for: its -width and -height, else its own size hint.
   static QSize naturalSize(const QWidget* w) {
     QSize h = w->sizeHint();
     if (!h.isValid()) h = QSize(0, 0);
-    return h.expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+    h = h.expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+    const QVariant aw = w->property("mqWidth"), ah = w->property("mqHeight");
+    if (aw.isValid()) h.setWidth(aw.toInt());
+    if (ah.isValid()) h.setHeight(ah.toInt());
+    return h;
   }
   const Attach* attachment(QWidget* w, Edge e) const {
     auto it = attachments_.find(w);
@@ -696,6 +718,7 @@ class FormLayout : public LayoutWidget {
       const Attach* f = attachment(w, farEdge);
       const bool hasNear = n && edgeAt(*n, nearEdge, done, busy, nearAt);
       const bool hasFar = f && edgeAt(*f, farEdge, done, busy, farAt);
+      ui::stretchAlong(w, axis == 0, hasNear && hasFar);
       if (hasNear && hasFar) {
         pos[axis] = nearAt;
         size[axis] = std::max(0, farAt - nearAt);

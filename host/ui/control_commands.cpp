@@ -89,6 +89,10 @@ void showAsFlagged(QWidget* w) {
 }
 
 int sizeOf(const QWidget* w, bool width) {
+  if (!w->isVisible()) {
+    const QVariant asked = w->property(width ? "mqWidth" : "mqHeight");
+    if (asked.isValid()) return asked.toInt();
+  }
   const int lo = width ? w->minimumWidth() : w->minimumHeight();
   const int hi = width ? w->maximumWidth() : w->maximumHeight();
   if (lo == hi) return lo;
@@ -107,11 +111,13 @@ void applyCommonFlags(BuiltinCall& c, Control* ctl, QWidget* w) {
     const int v = c.flagInt("-w");
     if (v < 0 || v > 16384) c.fail(c.name + ": -width must be between 0 and 16384");
     w->setFixedWidth(v);
+    w->setProperty("mqWidth", v);
   }
   if (db.isFlagSet("-h")) {
     const int v = c.flagInt("-h");
     if (v < 0 || v > 16384) c.fail(c.name + ": -height must be between 0 and 16384");
     w->setFixedHeight(v);
+    w->setProperty("mqHeight", v);
   }
   if (db.isFlagSet("-ann")) w->setToolTip(QString::fromStdString(c.flagString("-ann")));
   if (db.isFlagSet("-dtg")) w->setProperty("mqDocTag", QString::fromStdString(c.flagString("-dtg")));
@@ -159,6 +165,24 @@ bool queryCommonFlag(BuiltinCall& c, Control* ctl, QWidget* w, mel::Value& out) 
     return false;
   }
   return true;
+}
+
+void stretchAlong(QWidget* w, bool horizontal, bool stretched) {
+  const QVariant asked = w->property(horizontal ? "mqWidth" : "mqHeight");
+  if (!asked.isValid()) return;
+  if (stretched) {
+    if (horizontal) {
+      w->setMinimumWidth(0);
+      w->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+      w->setMinimumHeight(0);
+      w->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+  } else if (horizontal) {
+    w->setFixedWidth(asked.toInt());
+  } else {
+    w->setFixedHeight(asked.toInt());
+  }
 }
 
 mel::Value childArray(const Control* layout) {

@@ -51,6 +51,11 @@ MSyntax controlSyntax();
 void applyCommonFlags(BuiltinCall& c, Control* ctl, QWidget* w);
 // Query: the value of the one of those flags asked for; false when none was.
 bool queryCommonFlag(BuiltinCall& c, Control* ctl, QWidget* w, mel::Value& out);
+// A control's -width and -height are the size it asks for; a layout that stretches it
+// (an adjustable column, a form edge attached on both sides) overrules them for as long as
+// it does. Stretched or not, along one axis.
+void stretchAlong(QWidget* w, bool horizontal, bool stretched);
+
 // A layout's children, short names in order (-childArray) and their number.
 mel::Value childArray(const Control* layout);
 

@@ -697,6 +697,12 @@ void namedChildren(const QObject* o, QStringList& out) {
   }
 }
 
+// Layouts a script changed are laid out again at the event loop's next turn; what is read
+// or pictured is the interface as it will be shown, so that turn's layout comes first.
+void settleLayouts() {
+  for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 Value uiQuery(BuiltinCall& c) {
   const MArgDatabase& db = c.db;
   std::vector<std::string> objs = c.objects();
@@ -704,6 +710,7 @@ Value uiQuery(BuiltinCall& c) {
   if (db.isFlagSet("-ex")) return Value(c.session.ui() && findWidget(objs[0]) ? 1 : 0);
   if (!c.session.ui()) c.fail("uiQuery: there is no user interface in batch mode");
   QWidget* w = widgetOrFail(c, objs[0]);
+  settleLayouts();
   if (db.isFlagSet("-tx")) return Value(str(textOf(w)));
   if (db.isFlagSet("-chk")) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return Value(b->isChecked() ? 1 : 0);
@@ -763,6 +770,7 @@ Value uiGrab(BuiltinCall& c) {
   if (!c.session.ui()) c.fail("uiGrab: there is no user interface in batch mode");
   QWidget* w = widgetOrFail(c, objs[0]);
   if (!w->isVisible()) c.fail("uiGrab: '" + objs[0] + "' is not shown");
+  settleLayouts();
   const QString file = QString::fromStdString(objs[1]);
   const QString dir = QFileInfo(file).absolutePath();
   if (!QDir().mkpath(dir)) c.fail("uiGrab: cannot make the folder " + str(dir));
