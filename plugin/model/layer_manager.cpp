@@ -108,11 +108,20 @@ bool LayerManager::IsLayerVisible(const QString& cam, int index) const {
 }
 
 int LayerManager::ActiveLayerIndex(const QString& cam) const {
+  const auto it = activeIndex_.find(cam);
+  return it == activeIndex_.end() ? -1 : it->second;
+}
+
+void LayerManager::MarkActive(const QString& cam, int index) {
   const LayerList* list = FindLayers(cam);
-  if (!list) return -1;
-  for (size_t i = 0; i < list->size(); ++i)
-    if ((*list)[i]->IsActive()) return static_cast<int>(i);
-  return -1;
+  const auto it = activeIndex_.find(cam);
+  if (it != activeIndex_.end()) {
+    if (list && it->second < static_cast<int>(list->size())) (*list)[static_cast<size_t>(it->second)]->SetActive(false);
+    activeIndex_.erase(it);
+  }
+  if (!list || index < 0 || index >= static_cast<int>(list->size())) return;
+  (*list)[static_cast<size_t>(index)]->SetActive(true);
+  activeIndex_[cam] = index;
 }
 
 Layer* LayerManager::ActiveLayer(const QString& cam) const {
@@ -192,7 +201,15 @@ int LayerManager::InsertLayer(const QString& cam, int index, std::unique_ptr<Lay
   const int count = static_cast<int>(list.size());
   if (index < 0 || index >= count) index = count;
   NameAdded(layer->Name());
+  // One layer of a camera is marked active at a time, and the manager knows which: a
+  // layer coming back marked (an undone delete) is the active one only if it lands
+  // before the one that is.
+  const bool marked = layer->IsActive();
+  layer->SetActive(false);
   list.insert(list.begin() + index, std::move(layer));
+  auto active = activeIndex_.find(cam);
+  if (active != activeIndex_.end() && active->second >= index) ++active->second;
+  if (marked && (active == activeIndex_.end() || index < active->second)) MarkActive(cam, index);
 
   if (list.size() == 1) {
     // Contents are left as they are: the first composition fills the whole image.
@@ -201,7 +218,7 @@ int LayerManager::InsertLayer(const QString& cam, int index, std::unique_ptr<Lay
     if (TotalLayerCount() == 1)
       SetActiveLayer(cam, 0, true);
     else
-      list.front()->SetActive(true);
+      MarkActive(cam, 0);
   }
   DirtyCamera(cam);
   RefreshUi();
@@ -214,6 +231,10 @@ std::unique_ptr<Layer> LayerManager::TakeLayer(const QString& cam, int index) {
   std::unique_ptr<Layer> layer = std::move(list[static_cast<size_t>(index)]);
   list.erase(list.begin() + index);
   NameRemoved(layer->Name());
+  const int active = ActiveLayerIndex(cam);
+  if (active > index) --activeIndex_[cam];
+  // The layer keeps its mark while it is away: put back, it is active again.
+  if (active == index) activeIndex_.erase(cam);
 
   if (list.empty()) {
     compositeByCamera_.erase(cam);
@@ -232,6 +253,7 @@ void LayerManager::TakeAllLayers(const QString& cam, std::vector<std::unique_ptr
   if (it == layersByCamera_.end() || it->second.empty()) return;
   out = std::move(it->second);
   it->second.clear();
+  activeIndex_.erase(cam);
   for (const auto& layer : out) NameRemoved(layer->Name());
   compositeByCamera_.erase(cam);
   if (cam == currentCamera_) SetActiveLayer(cam, -1, false);
@@ -251,6 +273,16 @@ int LayerManager::MoveLayer(const QString& cam, int from, int to) {
     std::rotate(list.begin() + from, list.begin() + from + 1, list.begin() + to + 1);
   else if (from > to)
     std::rotate(list.begin() + to, list.begin() + from, list.begin() + from + 1);
+  const auto active = activeIndex_.find(cam);
+  if (active != activeIndex_.end()) {
+    int& a = active->second;
+    if (a == from)
+      a = to;
+    else if (from < a && a <= to)
+      --a;
+    else if (to <= a && a < from)
+      ++a;
+  }
   DirtyCamera(cam);
   RefreshUi();
   return to;
@@ -277,9 +309,7 @@ bool LayerManager::SetActiveLayer(const QString& cam, int index, bool makeCurren
     logError(QStringLiteral("Invalid layer index: %1").arg(index));
     return false;
   }
-  if (const LayerList* list = FindLayers(cam))
-    for (size_t i = 0; i < list->size(); ++i)
-      (*list)[i]->SetActive(static_cast<int>(i) == index);
+  MarkActive(cam, index);
   if (makeCurrent && cam != currentCamera_) {
     previousCamera_ = currentCamera_;
     currentCamera_ = cam;
@@ -359,6 +389,7 @@ void LayerManager::RefreshUi() {
 
 void LayerManager::Clear(bool refreshUi) {
   layersByCamera_.clear();
+  activeIndex_.clear();
   compositeByCamera_.clear();
   nameCounts_.clear();
   numberCounts_.clear();

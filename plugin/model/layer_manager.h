@@ -148,6 +148,8 @@ class LayerManager : public QObject {
   using LayerList = std::vector<std::unique_ptr<Layer>>;
   const LayerList* FindLayers(const QString& cam) const;
   void DirtyCamera(const QString& cam);
+  // Makes `index` the camera's one marked layer (none for an index outside the list).
+  void MarkActive(const QString& cam, int index);
   // The names index follows every layer that enters or leaves the manager or is renamed.
   void NameAdded(const QString& name);
   void NameRemoved(const QString& name);
@@ -164,6 +166,9 @@ class LayerManager : public QObject {
 
   // Cameras and layers.
   std::map<QString, LayerList> layersByCamera_;
+  // The index of each camera's active layer, the one layer of its list marked active
+  // (none: no entry), so that finding it costs no walk over the list.
+  std::map<QString, int> activeIndex_;
   std::map<QString, std::unique_ptr<QImage>> compositeByCamera_;  // while a camera has layers
   // What each composite (and ghost image) holds where, so that composing again clears and
   // draws only the tiles that can change. A stale entry is harmless: an image written to

@@ -3,6 +3,7 @@
 // The host fixture comes first: its headers must be read before Qt defines "emit".
 #include "support/host_fixture.h"
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -311,6 +312,94 @@ TEST_F(LayerModel, SetActiveCanMakeTheCameraCurrent) {
   EXPECT_EQ(m->CurrentCamera(), "top");
   EXPECT_EQ(m->PreviousCamera(), "persp");
   EXPECT_EQ(DescribeLayers(*m, "top"), "B C*");
+}
+
+// A random walk of every change a layer list sees, against the active-layer rules kept
+// here by identity: the first layer a camera gets is active; taking the active one makes
+// the one below it (or the new bottom) active; a layer put back while still marked is
+// active again only if it lands below the active one; a move carries the active layer
+// along. After each step exactly that layer is marked and reported.
+TEST_F(LayerModel, TheActiveLayerFollowsEveryChangeOfTheList) {
+  const QString cams[] = {"persp", "top"};
+  std::map<QString, mq::Layer*> expected;  // absent: no active layer
+  std::vector<std::unique_ptr<mq::Layer>> outside;
+  std::mt19937 random(5);
+  const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  const auto indexOf = [&](const QString& cam, const mq::Layer* layer) {
+    const QList<mq::Layer*> layers = m->Layers(cam);
+    return static_cast<int>(layers.indexOf(const_cast<mq::Layer*>(layer)));
+  };
+  const auto activeOf = [&](const QString& cam) -> mq::Layer* {
+    const auto it = expected.find(cam);
+    return it == expected.end() ? nullptr : it->second;
+  };
+  const auto inserted = [&](const QString& cam, int index, bool wasMarked) {
+    mq::Layer* current = activeOf(cam);
+    if (m->LayerCount(cam) == 1 || (wasMarked && (!current || index < indexOf(cam, current))))
+      expected[cam] = m->LayerAt(cam, index);
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const QString& cam = cams[pick(2)];
+    const int count = m->LayerCount(cam);
+    switch (pick(7)) {
+      case 0: case 1: {
+        const int index = m->AddLayer(cam, pick(count + 2) - 1, QString());
+        inserted(cam, index, false);
+        break;
+      }
+      case 2:
+        if (count > 0) {
+          const int index = pick(count);
+          const bool wasActive = activeOf(cam) == m->LayerAt(cam, index);
+          outside.push_back(m->TakeLayer(cam, index));
+          if (m->LayerCount(cam) == 0)
+            expected.erase(cam);
+          else if (wasActive)
+            expected[cam] = m->LayerAt(cam, std::max(index - 1, 0));
+        }
+        break;
+      case 3:
+        if (!outside.empty()) {
+          const bool marked = outside.back()->IsActive();
+          const int index = m->InsertLayer(cam, pick(count + 2) - 1, std::move(outside.back()));
+          outside.pop_back();
+          inserted(cam, index, marked);
+        }
+        break;
+      case 4:
+        if (count > 0) m->MoveLayer(cam, pick(count), pick(count + 2) - 1);
+        break;
+      case 5:
+        if (count > 0) {
+          const int index = pick(count);
+          ASSERT_TRUE(m->SetActiveLayer(cam, index, pick(2) == 0));
+          expected[cam] = m->LayerAt(cam, index);
+        }
+        break;
+      default:
+        if (count > 0) {
+          const QString& other = cams[0] == cam ? cams[1] : cams[0];
+          const int index = pick(count);
+          const bool wasActive = activeOf(cam) == m->LayerAt(cam, index);
+          const int reached = m->MoveLayerToCamera(cam, index, other, pick(m->LayerCount(other) + 2) - 1);
+          ASSERT_GE(reached, 0);
+          if (m->LayerCount(cam) == 0)
+            expected.erase(cam);
+          else if (wasActive)
+            expected[cam] = m->LayerAt(cam, std::max(index - 1, 0));
+          inserted(other, reached, false);
+        }
+        break;
+    }
+    for (const QString& c : cams) {
+      const int want = activeOf(c) ? indexOf(c, activeOf(c)) : -1;
+      ASSERT_EQ(m->ActiveLayerIndex(c), want) << "step " << step << " camera " << c.toStdString();
+      int marked = 0;
+      for (mq::Layer* layer : m->Layers(c)) marked += layer->IsActive() ? 1 : 0;
+      ASSERT_EQ(marked, want < 0 ? 0 : 1) << "step " << step << " camera " << c.toStdString();
+    }
+  }
+  EXPECT_GT(m->TotalLayerCount(), 10);
 }
 
 TEST_F(LayerModel, MoveToCameraClearsActiveAndChecksTheTarget) {
