@@ -13,24 +13,34 @@ MArgList& MArgList::operator=(const MArgList&) = default;
 MArgList::~MArgList() = default;
 
 namespace {
-const Value* item(const std::shared_ptr<MArgList::Data>& d, unsigned int i, MStatus* st) {
-  if (i >= d->items.size()) {
+std::size_t count(const MArgList::Data& d) { return d.items.size() + d.tail.size(); }
+
+// Argument i: in the list, or read from the packed tail into `scratch`.
+const Value* item(const std::shared_ptr<MArgList::Data>& d, unsigned int i, MStatus* st, Value& scratch) {
+  if (i >= count(*d)) {
     if (st) *st = MS::kInvalidParameter;
     return nullptr;
   }
   if (st) *st = MS::kSuccess;
-  return &d->items[i];
+  if (i < d->items.size()) return &d->items[i];
+  scratch = d->tail.value(i - d->items.size());
+  return &scratch;
 }
 MString toM(const std::string& s) { return MString(s.c_str(), static_cast<int>(s.size())); }
+
+void unpack(MArgList::Data& d) {
+  if (!d.tail.empty()) d.tail.unpackInto(d.items);
+}
 }  // namespace
 
 unsigned int MArgList::length(MStatus* st) const {
   if (st) *st = MS::kSuccess;
-  return static_cast<unsigned int>(d->items.size());
+  return static_cast<unsigned int>(count(*d));
 }
 
 bool MArgList::asBool(unsigned int i, MStatus* st) const {
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   if (!v) return false;
   if (v->type() == Type::String) {
     const std::string s = v->asString();
@@ -40,27 +50,37 @@ bool MArgList::asBool(unsigned int i, MStatus* st) const {
   return v->asFloat() != 0.0;
 }
 int MArgList::asInt(unsigned int i, MStatus* st) const {
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   return v ? v->asInt() : 0;
 }
 double MArgList::asDouble(unsigned int i, MStatus* st) const {
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   return v ? v->asFloat() : 0.0;
 }
 MString MArgList::asString(unsigned int i, MStatus* st) const {
-  const Value* v = item(d, i, st);
-  if (!v) return MString();
   // A string argument can be a frame's whole draw data: copied once, not twice.
+  std::string_view packed;
+  if (i >= d->items.size() && d->tail.stringText(i - d->items.size(), packed)) {
+    if (st) *st = MS::kSuccess;
+    return MString(packed.data(), static_cast<int>(packed.size()));
+  }
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
+  if (!v) return MString();
   return v->type() == Type::String ? toM(v->text()) : toM(v->asString());
 }
 MTime MArgList::asTime(unsigned int i, MStatus* st) const {
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   return v ? MTime(v->asFloat(), MTime::uiUnit()) : MTime();
 }
 
 MStringArray MArgList::asStringArray(unsigned int& i, MStatus* st) const {
   MStringArray out;
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   if (!v) return out;
   if (v->isArray()) {
     for (size_t k = 0; k < v->size(); ++k) out.append(toM(v->element(k).asString()));
@@ -72,7 +92,8 @@ MStringArray MArgList::asStringArray(unsigned int& i, MStatus* st) const {
 }
 MIntArray MArgList::asIntArray(unsigned int& i, MStatus* st) const {
   MIntArray out;
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   if (!v) return out;
   if (v->isArray()) {
     for (size_t k = 0; k < v->size(); ++k) out.append(v->element(k).asInt());
@@ -84,7 +105,8 @@ MIntArray MArgList::asIntArray(unsigned int& i, MStatus* st) const {
 }
 MDoubleArray MArgList::asDoubleArray(unsigned int& i, MStatus* st) const {
   MDoubleArray out;
-  const Value* v = item(d, i, st);
+  Value scratch;
+  const Value* v = item(d, i, st, scratch);
   if (!v) return out;
   if (v->isArray()) {
     for (size_t k = 0; k < v->size(); ++k) out.append(v->element(k).asFloat());
@@ -96,8 +118,9 @@ MDoubleArray MArgList::asDoubleArray(unsigned int& i, MStatus* st) const {
 }
 
 unsigned int MArgList::flagIndex(const char* shortFlag, const char* longFlag) const {
-  for (size_t i = 0; i < d->items.size(); ++i) {
-    const Value& v = d->items[i];
+  for (size_t i = 0; i < count(*d); ++i) {
+    Value scratch;
+    const Value& v = *item(d, static_cast<unsigned int>(i), nullptr, scratch);
     if (v.type() != Type::String) continue;
     std::string s = v.asString();
     if ((shortFlag && s == shortFlag) || (longFlag && s == longFlag)) return static_cast<unsigned int>(i);
@@ -110,6 +133,7 @@ unsigned int MArgList::flagIndex(const char* shortFlag, const char* longFlag) co
 namespace {
 void unshare(std::shared_ptr<MArgList::Data>& d) {
   if (d.use_count() > 1) d = std::make_shared<MArgList::Data>(*d);
+  unpack(*d);  // an added argument goes after the packed ones
 }
 }  // namespace
 
@@ -136,6 +160,22 @@ MArgList ArgAccess::make(std::vector<mel::Value> items) {
   a.d->items = std::move(items);
   return a;
 }
-const std::vector<mel::Value>& ArgAccess::items(const MArgList& a) { return a.d->items; }
-std::vector<mel::Value>& ArgAccess::ownItems(const MArgList& a) { return a.d->items; }
+MArgList ArgAccess::make(std::vector<mel::Value> items, PackedArgs tail) {
+  MArgList a;
+  a.d->items = std::move(items);
+  a.d->tail = std::move(tail);
+  return a;
+}
+// Unpacking changes how the arguments are held, not what they are, so a list shared by
+// copies may be unpacked in place.
+const std::vector<mel::Value>& ArgAccess::items(const MArgList& a) {
+  unpack(*a.d);
+  return a.d->items;
+}
+std::vector<mel::Value>& ArgAccess::ownItems(const MArgList& a) {
+  unpack(*a.d);
+  return a.d->items;
+}
+std::vector<mel::Value>& ArgAccess::ownHead(const MArgList& a) { return a.d->items; }
+PackedArgs& ArgAccess::ownTail(const MArgList& a) { return a.d->tail; }
 }  // namespace mqhost

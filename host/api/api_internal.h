@@ -10,10 +10,13 @@
 #include <maya/MPxCommand.h>
 #include <maya/MSyntax.h>
 
+#include "api/packed_args.h"
 #include "mel/value.h"
 
 struct MArgList::Data {
   std::vector<mqhost::mel::Value> items;
+  // Arguments after `items`, still as text (a scene file's long value).
+  mqhost::PackedArgs tail;
 };
 
 struct MCommandResult::Data {
@@ -61,10 +64,15 @@ namespace mqhost {
 
 struct ArgAccess {
   static MArgList make(std::vector<mel::Value> items);
+  static MArgList make(std::vector<mel::Value> items, PackedArgs tail);
+  // Every argument as a Value (a packed tail is unpacked first).
   static const std::vector<mel::Value>& items(const MArgList& a);
   // For the host's own commands, which may move large values out of the list they were
   // given (it is theirs alone).
   static std::vector<mel::Value>& ownItems(const MArgList& a);
+  // The arguments before the packed tail, and the tail itself, left packed.
+  static std::vector<mel::Value>& ownHead(const MArgList& a);
+  static PackedArgs& ownTail(const MArgList& a);
 };
 
 struct ResultAccess {

@@ -398,8 +398,18 @@ mel::Value Session::runCommandWith(mel::Interpreter& interp, const std::string& 
   return fn(call);
 }
 
+mel::Value Session::runCommandPacked(mel::Interpreter& interp, const std::string& name, std::vector<mel::Value>&& head,
+                                     PackedArgs&& tail) {
+  const CommandEntry* e = commands_.find(name);
+  if (!e || e->isBuiltin() || (scene_ && scene_->reading && refusedWhileReading(name))) {
+    tail.unpackInto(head);
+    return runCommandWith(interp, name, std::move(head));
+  }
+  return runPluginCommand(interp, *e, std::move(head), std::move(tail));
+}
+
 mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntry& e,
-                                     std::vector<mel::Value> args) {
+                                     std::vector<mel::Value> args, PackedArgs tail) {
   const std::string name = e.name;
   PluginRecord* owner = e.owner;
   MSyntax syntax = e.syntax;
@@ -415,13 +425,14 @@ mel::Value Session::runPluginCommand(mel::Interpreter& interp, const CommandEntr
   // commands never ask for theirs, so it is made only when it may go on the queue: a scene
   // file's setAttr line (read with undo off) can hold a value of many megabytes.
   auto commandText = [&] {
+    tail.unpackInto(args);
     std::string text = name;
     for (const mel::Value& a : args) text += " " + argumentText(a);
     return text;
   };
   std::string text = owner || recordingAllowed() ? commandText() : name;
   CommandAccess::prepare(*cmd, syntax, owner ? text : name);
-  const MArgList argList = ArgAccess::make(std::move(args));
+  const MArgList argList = ArgAccess::make(std::move(args), std::move(tail));
 
   results_.emplace_back();
   const unsigned long errorsBefore = messages_.errorCount();

@@ -20,6 +20,7 @@
 #include "core/time_state.h"
 #include "core/tool_contexts.h"
 #include "core/undo_queue.h"
+#include "api/packed_args.h"
 #include "mel/interpreter.h"
 
 namespace mqhost {
@@ -121,6 +122,10 @@ class Session : public mel::CommandHost {
   mel::Value runCommand(mel::Interpreter& interp, const std::string& name,
                         const std::vector<mel::Value>& args) override;
   mel::Value runCommandWith(mel::Interpreter& interp, const std::string& name, std::vector<mel::Value>&& args) override;
+  // The same with arguments whose tail is still packed (a scene file's long value): a
+  // command object gets them packed, a builtin unpacked.
+  mel::Value runCommandPacked(mel::Interpreter& interp, const std::string& name, std::vector<mel::Value>&& head,
+                              PackedArgs&& tail);
   void print(const std::string& text) override { messages_.print(text); }
   void displayWarning(const std::string& text) override { messages_.warning(text); }
   void displayError(const std::string& text) override { messages_.error(text); }
@@ -129,7 +134,8 @@ class Session : public mel::CommandHost {
 
  private:
   friend struct SessionAccess;
-  mel::Value runPluginCommand(mel::Interpreter& interp, const CommandEntry& e, std::vector<mel::Value> args);
+  mel::Value runPluginCommand(mel::Interpreter& interp, const CommandEntry& e, std::vector<mel::Value> args,
+                              PackedArgs tail = PackedArgs());
   bool recordingAllowed() const;
   void afterTopLevel();
   void registerBuiltins();

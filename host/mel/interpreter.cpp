@@ -927,6 +927,10 @@ Interpreter::Result Interpreter::sourceFile(const std::string& path) {
 
 Interpreter::Result Interpreter::runCommandAt(const std::string& command, std::vector<Value> args,
                                               const std::string& name, int line) {
+  return runAt(name, line, [&] { return d->host.runCommandWith(*this, command, std::move(args)); });
+}
+
+Interpreter::Result Interpreter::runAt(const std::string& name, int line, const std::function<Value()>& call) {
   Counter entry(d->entryDepth);
   if (d->entryDepth == 1) d->guard.base = MQ_MEL_STACK_HERE();
   Result r;
@@ -939,7 +943,7 @@ Interpreter::Result Interpreter::runCommandAt(const std::string& command, std::v
     FramePush push(d->frames, f);
     try {
       if (d->host.quitRequested()) throw QuitUnwind{};
-      r.value = d->host.runCommandWith(*this, command, std::move(args));
+      r.value = call();
     } catch (MelError& e) {
       if (!e.reported) d->display(e.message);
       r.ok = false;

@@ -81,6 +81,9 @@ class Interpreter {
   // calling it would (errors carry that place): a scene file's plain lines, which need no
   // parse tree however many values they hold.
   Result runCommandAt(const std::string& command, std::vector<Value> args, const std::string& name, int line);
+  // Runs `call` as runCommandAt runs its command, for a caller that hands the command its
+  // arguments another way.
+  Result runAt(const std::string& name, int line, const std::function<Value()>& call);
 
   // For commands: raise a MEL error at the current location. Displays
   // "// Error: <location>message" unless inside catchQuiet, then throws MelError.

@@ -147,12 +147,19 @@ MStatus SetAttrCommand::doIt(const MArgList& argList) {
   Session& session = Session::current();
   Scene& s = session.scene();
   // The value's arguments are moved on to the data's reader: a file's value can be huge.
-  std::vector<Value>& args = ArgAccess::ownItems(argList);
+  // A file's long value comes with its tail still packed, which only a plug-in's data
+  // reader gets as it is: the flags and the plug come before it.
+  std::vector<Value>& args = ArgAccess::ownHead(argList);
+  PackedArgs tail;
+  auto have = [&](std::size_t k) {
+    if (k >= args.size()) ArgAccess::ownTail(argList).unpackInto(args);
+    return k < args.size();
+  };
   std::string typeName, plugSpec;
   bool haveType = false;
   int keyable = -1, locked = -1, channelBox = -1;
   std::vector<Value> values;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; have(i); ++i) {
     const Value& a = args[i];
     // Once the attribute and its type are known, the rest is the value as written.
     if (haveType && !plugSpec.empty()) {
@@ -163,11 +170,12 @@ MStatus SetAttrCommand::doIt(const MArgList& argList) {
       } else {
         for (; i < args.size(); ++i) values.push_back(std::move(args[i]));
       }
+      tail = std::move(ArgAccess::ownTail(argList));
       break;
     }
     if (looksLikeFlag(a)) {
       const std::string f = a.asString();
-      auto next = [&]() -> const Value* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+      auto next = [&]() -> const Value* { return have(i + 1) ? &args[++i] : nullptr; };
       auto boolArg = [&](int& into) -> bool {
         const Value* v = next();
         double d = 0;
@@ -211,7 +219,8 @@ MStatus SetAttrCommand::doIt(const MArgList& argList) {
   before_ = save(ref.node, attr);
 
   if (locked == 0) node.plug(&attr)->locked = false;
-  if (!values.empty() || haveType) {
+  if (!attr.isPluginData()) tail.unpackInto(values);
+  if (!values.empty() || !tail.empty() || haveType) {
     if (!attr.writable) return fail("The attribute '" + ref.name() + "' is not writable.");
     if (scene::plugLocked(node, attr)) {
       return fail("The attribute '" + ref.name() + "' is locked or connected and cannot be modified.");
@@ -228,7 +237,7 @@ MStatus SetAttrCommand::doIt(const MArgList& argList) {
       MStatus st;
       {
         PluginManager::ActiveScope scope(session.plugins(), type->owner);
-        st = data->px->readASCII(ArgAccess::make(std::move(values)), last);
+        st = data->px->readASCII(ArgAccess::make(std::move(values), std::move(tail)), last);
       }
       if (!st) {
         // A file keeps what could be read of a damaged value; a typed command changes nothing.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -486,14 +487,21 @@ bool isSceneCommand(const std::string& w) {
 // line's (a bare number is an int or a float, any other word a string, a quoted string its
 // text), straight from the file's text. False for anything else, which then goes through
 // the interpreter (and its messages).
-bool plainCommand(const std::string& text, const Statement& st, std::string& name, std::vector<mel::Value>& args) {
+// Past the first few, the arguments stay packed as text (see PackedArgs): a long value's
+// small tokens would cost many times the file as Values.
+constexpr std::size_t kUnpackedArgs = 16;
+
+bool plainCommand(const std::string& text, const Statement& st, std::string& name, std::vector<mel::Value>& args,
+                  PackedArgs& tail) {
   try {
-    // At most one argument per run of non-blanks: the list is made once, at its size.
+    // At most one argument per run of non-blanks: the lists are made once, at their size.
     auto blank = [&](std::size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
     std::size_t words = 0;
     for (std::size_t i = st.begin; i < st.end; ++i)
       if (!blank(i) && (i == st.begin || blank(i - 1))) ++words;
-    args.reserve(words);
+    args.reserve(std::min(words, kUnpackedArgs));
+    if (words > kUnpackedArgs) tail.reserve(words - kUnpackedArgs, st.end - st.begin);
+    auto packing = [&] { return args.size() >= kUnpackedArgs; };
     mel::Lexer lex(text);
     lex.seek(st.begin, st.line);
     name = lex.readBareWord();
@@ -505,18 +513,20 @@ bool plainCommand(const std::string& text, const Statement& st, std::string& nam
       if (c == '"') {
         mel::Token t = lex.next();
         if (t.kind != mel::Tok::String || lex.pos() > st.end) return false;
-        args.emplace_back(std::move(t.text));
+        if (!packing())
+          args.emplace_back(std::move(t.text));
+        else if (!tail.addString(t.text))
+          return false;
         continue;
       }
       // '(' starts an expression (also right after a glued flag, `-r(1 + 2)`).
       if (c == '(' || c == ')' || c == '}' || c == '`' || c == ';' || c == '\0') return false;
       std::string word = lex.readBareWord();
       if (word.empty()) return false;  // nothing the interpreter would take as a word either
-      mel::Token num;
-      if (mel::Lexer::numberWord(word, num))
-        args.emplace_back(num.kind == mel::Tok::Int ? mel::Value(static_cast<int>(num.ival)) : mel::Value(num.fval));
-      else
-        args.emplace_back(std::move(word));
+      if (!packing())
+        args.push_back(PackedArgs::wordValue(word));
+      else if (!tail.addWord(word))
+        return false;
     }
   } catch (const mel::ParseError&) {
     return false;
@@ -556,8 +566,11 @@ void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
     {
       std::string name;
       std::vector<mel::Value> args;
-      if (plainCommand(text, st, name, args)) {
-        mel::Interpreter::Result r = session.mel().runCommandAt(name, std::move(args), ctx.path, st.line);
+      PackedArgs tail;
+      if (plainCommand(text, st, name, args, tail)) {
+        mel::Interpreter::Result r = session.mel().runAt(ctx.path, st.line, [&] {
+          return session.runCommandPacked(session.mel(), name, std::move(args), std::move(tail));
+        });
         if (!r.ok && !r.error.empty()) ctx.problem("line " + std::to_string(st.line) + ": " + r.error);
         continue;
       }

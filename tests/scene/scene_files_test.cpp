@@ -1,5 +1,6 @@
 // Scene files in both forms: round trips, damaged and foreign files, import and reference,
 // new scenes, atomic saves, and the application opening a scene.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -140,6 +141,37 @@ TEST_F(SceneFiles, TextFilesWriteDataAsTheAttributesShortNameAndTheTypesTokens) 
   ok("probeLog -clear");
   ASSERT_TRUE(open("t.ma"));
   EXPECT_EQ(strings("probeLog"), (V{"postConstructor opening reading", "readASCII opening reading from 0 of 3"}));
+}
+
+// A file's long value reaches the data's reader as a typed command's does: every word and
+// string literal, through every reader of the argument list, alike whether it comes
+// early in the line or late (where the reader keeps the arguments as text).
+TEST_F(SceneFiles, ALongValueReadsAsTheSameArgumentsAsTheTypedCommand) {
+  loadProbe();
+  const std::string tokens =
+      "1 -1 0 00 1.5 -2.5e3 1e5 .5 5. 2147483647 2147483648 -2147483649 0x1f abc -mark yes off on "
+      "\"12abc\" \"1e5\" \"00\" \"0x1f\" \"-mark\" \"\" \"with space\" \"esc\\\"aped\\\\ \\n end\" \"true\" \"3.25\" \"caf\xc3\xa9\" "
+      "nan 1e400 -0 +3 - 1e x1";
+  auto line = [&](const std::string& plug) {
+    return "setAttr \"" + plug + "\" -type \"probeBlob\" 2 \"t\" \"00\" " + tokens + " " + tokens;
+  };
+  ok("createNode probeLocator -n typed; probeLog -clear");
+  ASSERT_TRUE(run(line("typed.pd")).status) << sink.transcript();
+  const V typed = strings("probeLog");
+  ASSERT_EQ(typed.size(), 2u) << ::testing::PrintToString(typed);
+  // 36 tokens twice, the first bare -mark the 15th after the three the probe reads.
+  EXPECT_TRUE(contains(typed[1], " flag -mark at 17")) << typed[1];
+  EXPECT_EQ(std::count(typed[1].begin(), typed[1].end(), '['), 72) << typed[1];
+
+  writeFile(path("long.ma"), "//mqhost ASCII scene\n"
+                             "requires -nodeType \"probeLocator\" -dataType \"probeBlob\" \"scene_probe\" \"3.1\";\n"
+                             "createNode probeLocator -n \"p\";\n\t" + line(".pd") + ";\n");
+  ok("probeLog -clear");
+  ASSERT_TRUE(open("long.ma")) << sink.transcript();
+  const V read = strings("probeLog");
+  ASSERT_EQ(read.size(), 3u) << ::testing::PrintToString(read);
+  EXPECT_EQ(read[2], typed[1]);
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
 }
 
 TEST_F(SceneFiles, StartUpNodesKeepValuesSetBackToTheirTypesDefaults) {

@@ -4,7 +4,9 @@
 //   probeLocator (locator, id 0x7f101): "probeData"/"pd" typed probeBlob,
 //                                       "weight"/"wt" float in [0, 1], default 0.5
 //   probeBlob    (data, id 0x7f102):    a text and raw bytes; the text "unwritable" makes
-//                                       both writers fail, as a value that cannot be saved
+//                                       both writers fail, as a value that cannot be saved;
+//                                       token version 2 logs every argument after the bytes
+//                                       as each MArgList reader returns it
 //   probeLog                            the log as string[]; -clear empties it
 //   probeSetBlob NODE TEXT HEXBYTES      sets the node's probeData through MPlug
 #include <cstring>
@@ -15,7 +17,9 @@
 
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFileIO.h>
+#include <maya/MIntArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
@@ -102,7 +106,29 @@ class ProbeBlob : public MPxData {
     if (!st) return MS::kFailure;
     std::string h = args.asString(index++, &st).asChar();
     if (!st || !fromHex(h, bytes)) return MS::kFailure;
+    if (version == 2) echo(args, index);
     return MS::kSuccess;
+  }
+  // Version 2 is followed by any arguments, logged as every reader of MArgList sees them.
+  static void echo(const MArgList& args, unsigned int& index) {
+    std::string line = "args";
+    for (; index < args.length(); ++index) {
+      unsigned int at = index;
+      const MStringArray strings = args.asStringArray(at);
+      at = index;
+      const MIntArray ints = args.asIntArray(at);
+      at = index;
+      const MDoubleArray doubles = args.asDoubleArray(at);
+      line += " [" + std::string(args.asString(index).asChar()) + "|" + std::to_string(args.asInt(index)) + "|" +
+              std::to_string(args.asDouble(index)) + "|" + (args.asBool(index) ? "t" : "f") + "|" +
+              std::to_string(strings.length()) + strings[0].asChar() + "|" + std::to_string(ints.length()) +
+              std::to_string(ints[0]) + "|" + std::to_string(doubles.length()) + std::to_string(doubles[0]) + "]";
+    }
+    MStatus past;
+    args.asString(index, &past);
+    line += " flag -mark at " + std::to_string(static_cast<int>(args.flagIndex("-mark"))) +
+            (past ? " read past the end" : "");
+    log().push_back(line);
   }
   MStatus writeASCII(std::ostream& out) override {
     if (text == "unwritable") {
