@@ -1601,7 +1601,18 @@ bool syncFolder(const std::string& dir, std::string& error) {
 
 }  // namespace
 
+const SaveCalls& systemSaveCalls() {
+  static const SaveCalls calls{::write, ::fsync, ::close};
+  return calls;
+}
+
+SaveCalls& saveCalls() {
+  static SaveCalls calls = systemSaveCalls();
+  return calls;
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+  const SaveCalls& sys = saveCalls();
   std::string why;
   auto fail = [&](const std::string& e) {
     if (error) *error = e;
@@ -1632,7 +1643,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
       stop(signalError(SaveSignals::caught()));
       break;
     }
-    const ssize_t n = ::write(fd, p, left < kPiece ? left : kPiece);
+    const ssize_t n = sys.write(fd, p, left < kPiece ? left : kPiece);
     if (n < 0) {
       if (errno == EINTR) continue;
       stop(SaveSignals::caught() ? signalError(SaveSignals::caught()) : lastError());
@@ -1663,8 +1674,9 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
     }
     if (::fchmod(fd, mode) != 0) stop(lastError());
   }
-  if (ok && ::fsync(fd) != 0) stop(lastError());
-  if (::close(fd) != 0) stop(lastError());
+  if (ok && sys.fsync(fd) != 0) stop(lastError());
+  // A file system may report a failed write only at close (NFS does): that fails the save.
+  if (sys.close(fd) != 0) stop(lastError());
   if (ok && SaveSignals::caught()) stop(signalError(SaveSignals::caught()));
   if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) stop(lastError());
   if (!ok) {

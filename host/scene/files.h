@@ -3,6 +3,8 @@
 // reading state the scene commands consult while a file is read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -56,5 +58,16 @@ std::string saveType(Scene& s, const std::string& explicitType);
 // Writes bytes to path through a temporary file renamed over it, so a failed save never
 // damages the previous file. False with *error.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+
+// The system calls that write, sync and close a save's file. Tests put failing ones in
+// their place to reach what a full disk or a failing device makes the kernel answer;
+// nothing else changes them.
+struct SaveCalls {
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+};
+SaveCalls& saveCalls();
+const SaveCalls& systemSaveCalls();
 
 }  // namespace mqhost::scene::files

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <maya/MFileIO.h>
@@ -151,6 +155,211 @@ TEST_F(Reliability, TheFileSizeLimitStopsTheSaveWithoutATrace) {
   EXPECT_TRUE(contains(r.err, "could not save " + path("target.ma") + ": the file size limit was reached")) << r.err;
   EXPECT_EQ(readFile(path("target.ma")), small);
   EXPECT_EQ(folderEntries(files->path()), (V{"big.ma", "prefs", "target.ma"}));
+}
+
+// What the kernel answers a save that runs out of room or meets a failing device, put in
+// place of the writer's own calls. The first `okWrites` writes go through (the first of
+// them only half, as a short write), then write, sync or close fails with `error`.
+namespace failingCalls {
+int okWrites = 0;
+int error = 0;
+bool halfFirst = false;
+int failing = 0;  // 0 write, 1 sync, 2 close
+
+ssize_t write(int fd, const void* data, size_t size) {
+  if (failing == 0 && okWrites-- <= 0) {
+    if (error == 0) return 0;  // no progress, and no reason given
+    errno = error;
+    return -1;
+  }
+  if (halfFirst) {
+    halfFirst = false;
+    size = size / 2;
+  }
+  return files::systemSaveCalls().write(fd, data, size);
+}
+int fsync(int fd) {
+  if (failing != 1) return files::systemSaveCalls().fsync(fd);
+  errno = error;
+  return -1;
+}
+int close(int fd) {
+  const int r = files::systemSaveCalls().close(fd);  // the descriptor is gone either way
+  if (failing != 2) return r;
+  errno = error;
+  return -1;
+}
+
+struct Installed {
+  Installed() { files::saveCalls() = files::SaveCalls{write, fsync, close}; }
+  ~Installed() { files::saveCalls() = files::systemSaveCalls(); }
+};
+}  // namespace failingCalls
+
+TEST_F(Reliability, AFullDiskOrAFailingDeviceFailsTheSaveAndKeepsThePreviousFile) {
+  buildScene();
+  struct Case {
+    const char* label;
+    int failing, okWrites;
+    bool halfFirst;
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"disk full at the first write", 0, 0, false, ENOSPC, "No space left on device"},
+      {"disk full after half the file", 0, 1, true, ENOSPC, "No space left on device"},
+      {"a device error while writing", 0, 0, false, EIO, "Input/output error"},
+      {"a write that makes no progress", 0, 0, false, 0, "nothing more could be written"},
+      {"the quota reached when syncing", 1, 1, false, EDQUOT, "Disk quota exceeded"},
+      {"a write error reported at close", 2, 1, false, EIO, "Input/output error"},
+  };
+  for (const char* ext : {"ma", "mb"}) {
+    const std::string file = std::string("scene.") + ext;
+    ok("file -rename " + quoted(file) + "; file -save");
+    const std::string before = readFile(path(file));
+    const V entries = folderEntries(files->path());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " ." + ext);
+      ok("setAttr keep.tx 9");
+      sink.clear();
+      bool saved;
+      {
+        failingCalls::Installed installed;
+        failingCalls::failing = c.failing;
+        failingCalls::okWrites = c.okWrites;
+        failingCalls::halfFirst = c.halfFirst;
+        failingCalls::error = c.error;
+        saved = run("file -save").status;
+      }
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(readFile(path(file)), before);
+      EXPECT_EQ(folderEntries(files->path()), entries);
+      EXPECT_EQ(ok("file -q -mf").asInt(), 1);
+      ASSERT_EQ(errors().size(), 1u) << sink.transcript();
+      EXPECT_EQ(errors()[0], "line 1: file: could not save " + path(file) + ": " + c.reason + "; " + path(file) +
+                                 " is unchanged");
+      ok("setAttr keep.tx 1");
+    }
+    // The same scene saves once the calls are the system's again.
+    EXPECT_TRUE(run("file -save").status) << sink.transcript();
+    EXPECT_EQ(ok("file -q -mf").asInt(), 0);
+  }
+}
+
+// Calls that send the process `signal` in the middle of a save's writing (the file then
+// written half a piece at a time) or at its sync.
+void signalDuringSave(int signal, bool atSync) {
+  static int pending = 0;
+  static bool whenSyncing = false;
+  pending = signal;
+  whenSyncing = atSync;
+  files::saveCalls() = files::SaveCalls{[](int fd, const void* data, size_t size) -> ssize_t {
+                                          if (!whenSyncing) ::kill(::getpid(), pending);
+                                          return files::systemSaveCalls().write(fd, data, size / 2 + 1);
+                                        },
+                                        [](int fd) {
+                                          if (whenSyncing) ::kill(::getpid(), pending);
+                                          return files::systemSaveCalls().fsync(fd);
+                                        },
+                                        files::systemSaveCalls().close};
+}
+
+// A termination request or an interrupt that arrives while a save writes or syncs stops
+// the save, takes its temporary file away, and then ends the process as it would have.
+TEST_F(Reliability, ASignalThatEndsTheProcessDuringASaveLeavesThePreviousFile) {
+  buildScene();
+  ok("file -rename " + quoted("scene.ma") + "; file -save");
+  const std::string before = readFile(path("scene.ma"));
+  const V entries = folderEntries(files->path());
+  ok("setAttr keep.tx 5");
+  struct Case {
+    int signal;
+    bool atSync;  // else in the middle of the write
+  };
+  for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, true}, Case{SIGTERM, true}}) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.atSync ? " at the sync" : " while writing"));
+    EXPECT_EXIT(
+        {
+          signalDuringSave(c.signal, c.atSync);
+          files::saveScene(scene(), std::string(), false);
+          std::fprintf(stderr, "the process outlived the signal\n");
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(c.signal), "");
+    EXPECT_EQ(readFile(path("scene.ma")), before);
+    EXPECT_EQ(folderEntries(files->path()), entries);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MQ_ADDRESS_LIMIT_WORKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MQ_ADDRESS_LIMIT_WORKS 0
+#endif
+#endif
+#ifndef MQ_ADDRESS_LIMIT_WORKS
+#define MQ_ADDRESS_LIMIT_WORKS 1
+#endif
+
+// The application opens a 32 MB scene and saves it over a small text file under an
+// address-space limit. Whatever the limit, the target is afterwards either the whole new
+// file or the old one byte for byte, with nothing left beside it; and the highest limit
+// at which the run fails (found by halving) fails in the save, saying so and naming the
+// file, as the text form needs more room to save than the byte form to open.
+TEST_F(Reliability, AnAddressSpaceLimitFailsTheSaveAndKeepsThePreviousFile) {
+  if (!MQ_ADDRESS_LIMIT_WORKS)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory up front, so no address-space limit can "
+                    "be set under it";
+  loadProbe();
+  const std::string hex = [] {
+    std::string h;
+    for (int i = 0; i < (8 << 20) / 16; ++i) h += "0123456789abcdef";
+    return h;
+  }();
+  for (int k = 0; k < 8; ++k) {
+    const std::string n = std::to_string(k);
+    ok("createNode transform -n h" + n + "; createNode probeLocator -n s" + n + " -p h" + n);
+    ok("probeSetBlob s" + n + " \"v" + n + "\" \"" + hex + "\"");
+  }
+  ok("file -rename " + quoted("big.mb") + "; file -save; file -rename " + quoted("whole.ma") + "; file -save");
+  const std::string whole = readFile(path("whole.ma"));
+  ::unlink(path("whole.ma").c_str());
+  ok("file -f -new");
+  const std::string small = "//mqhost ASCII scene\ncreateNode transform -n \"small\";\n";
+  const std::string target = path("target.ma");
+  const V entries{"big.mb", "prefs", "target.ma"};
+  auto attempt = [&](long kilobytes) {
+    writeFile(target, small);
+    const AppRun r = app("-prefs " + path("prefs") + " -load " MQ_TEST_PLUGIN_DIR "/scene_probe.so " +
+                             path("big.mb") + " -command 'file -rename \"" + target + "\"; file -save'",
+                         "ulimit -v " + std::to_string(kilobytes) + "; ");
+    const std::string now = readFile(target);
+    EXPECT_TRUE(now == whole || now == small) << kilobytes << " KiB: " << now.size() << " bytes\n" << r.err;
+    EXPECT_EQ(folderEntries(files->path()), entries) << kilobytes << " KiB";
+    EXPECT_NE(r.status, 134) << kilobytes << " KiB\n" << r.err;  // never an abort
+    if (now == whole) {
+      EXPECT_EQ(r.status, 0) << kilobytes << " KiB\n" << r.err;
+    }
+    return std::make_pair(now == whole, r);
+  };
+  long failing = 0, saving = 8L << 20;  // KiB: nothing runs in none, all in 8 GiB
+  ASSERT_TRUE(attempt(saving).first);
+  AppRun lastFailure{0, ""};
+  while (saving - failing > 4096 && !HasFailure()) {
+    const long middle = failing + (saving - failing) / 2;
+    const auto [saved, result] = attempt(middle);
+    if (saved) {
+      saving = middle;
+    } else {
+      failing = middle;
+      lastFailure = result;
+    }
+  }
+  SCOPED_TRACE("the highest failing limit: " + std::to_string(failing) + " KiB");
+  EXPECT_EQ(lastFailure.status, 1) << lastFailure.err;
+  EXPECT_TRUE(contains(lastFailure.err, "could not save " + target + ": there was not enough memory")) << lastFailure.err;
+  EXPECT_TRUE(contains(lastFailure.err, target + " is unchanged")) << lastFailure.err;
 }
 
 TEST_F(Reliability, SavesGoThroughLinksAndKeepModeOwnerAndGroup) {
