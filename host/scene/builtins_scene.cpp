@@ -565,7 +565,8 @@ struct CameraFlag {
   const char* attr;
 };
 const CameraFlag kCameraFlags[] = {{"-o", "o"},     {"-ow", "ow"},   {"-fl", "fl"},   {"-ncp", "ncp"},
-                                   {"-fcp", "fcp"}, {"-ovr", "ovr"}, {"-hfa", "hfa"}, {"-vfa", "vfa"}};
+                                   {"-fcp", "fcp"}, {"-ovr", "ovr"}, {"-hfa", "hfa"}, {"-vfa", "vfa"},
+                                   {"-coi", "coi"}, {"-dr", "dr"},   {"-jc", "jc"}};
 
 Value cameraCmd(BuiltinCall& c) {
   Scene& s = sceneOf(c);
@@ -744,6 +745,11 @@ void registerSceneBuiltins(Session& s) {
     sx.addFlag("-ovr", "-overscan", MSyntax::kDouble);
     sx.addFlag("-hfa", "-horizontalFilmAperture", MSyntax::kDouble);
     sx.addFlag("-vfa", "-verticalFilmAperture", MSyntax::kDouble);
+    sx.addFlag("-coi", "-centerOfInterest", MSyntax::kDouble);
+    // The resolution gate drawn in the views, and whether moving the camera in a view
+    // (tumble, track, dolly, zoom, framing) goes on the undo queue.
+    sx.addFlag("-dr", "-displayResolution", MSyntax::kBoolean);
+    sx.addFlag("-jc", "-journalCommand", MSyntax::kBoolean);
     sx.addFlag("-p", "-position", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
     sx.addFlag("-rot", "-rotation", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
     addBuiltin(s, "camera", sx, cameraCmd);

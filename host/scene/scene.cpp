@@ -105,6 +105,8 @@ const std::vector<AttrPtr>& builtinAttributes(const std::string& type) {
                    makeNumeric("horizontalPan", "hpn", ND::kDouble, 0.0),
                    makeNumeric("verticalPan", "vpn", ND::kDouble, 0.0),
                    makeNumeric("centerOfInterest", "coi", ND::kDouble, 5.0),
+                   makeNumeric("displayResolution", "dr", ND::kBoolean, 0.0),
+                   makeNumeric("journalCommand", "jc", ND::kBoolean, 0.0),
                    makeNumeric("renderable", "rnd", ND::kBoolean, 1.0)};
     t["locator"] = {keyable(makeCompound3("localPosition", "lp", ND::k3Double, 0.0)),
                     keyable(makeCompound3("localScale", "los", ND::k3Double, 1.0))};

@@ -12,7 +12,9 @@
 #include "scene/scene.h"
 #include "ui/legacy_gl.h"
 #include "ui/ui.h"
+#include "ui/resolution_gate.h"
 #include "ui/view_drawing.h"
+#include "ui/view_navigation.h"
 #include "ui/vp2.h"
 
 namespace mqhost::ui {
@@ -52,11 +54,14 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
   view_.ui().setActiveView(&view_);
+  // Alt + a button moves the camera; the tool never sees that press or its drag.
+  if (navigationPress(view_, event)) return event->accept();
   view_.pointer(View::Pointer::Press, event->pos(), event->button(), event->buttons(), event->modifiers());
   event->accept();
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (navigationMove(view_, event)) return event->accept();
   // Only drags reach the tool; a bare move has no context handler to go to.
   if (event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) {
     const Qt::MouseButton b = (event->buttons() & Qt::LeftButton) ? Qt::LeftButton : Qt::MiddleButton;
@@ -66,6 +71,7 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (navigationRelease(view_, event)) return event->accept();
   view_.pointer(View::Pointer::Release, event->pos(), event->button(), event->buttons(), event->modifiers());
   event->accept();
 }
@@ -77,10 +83,16 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter: tools.completeAction(); break;
     case Qt::Key_Backspace: tools.deleteAction(); break;
     case Qt::Key_Escape: tools.abortAction(); break;
-    default: QWidget::keyPressEvent(event); return;
+    default:
+      if (!navigationKey(view_, event)) QWidget::keyPressEvent(event);
+      return;
   }
   event->accept();
   view_.render();
+}
+
+void ViewWidget::wheelEvent(QWheelEvent* event) {
+  if (!navigationWheel(view_, event)) QWidget::wheelEvent(event);
 }
 
 void ViewWidget::enterEvent(QEvent* event) {
@@ -204,6 +216,7 @@ void View::draw(QImage& target, bool ornaments) {
     p.end();
   }
   drawPluginNodes(*this, target);
+  if (ornaments) drawResolutionGate(*this, target);
 }
 
 MStatus View::pointer(Pointer kind, const QPoint& widgetPos, Qt::MouseButton button, Qt::MouseButtons held,

@@ -39,6 +39,7 @@ class ViewWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void enterEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
+#include <QWheelEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -112,8 +113,8 @@ Value viewInput(BuiltinCall& c) {
   ui::Ui* ui = c.session.ui();
   if (!ui) c.fail("viewInput: there are no views in batch mode");
   int actions = 0;
-  for (const char* flag : {"-p", "-d", "-r", "-k", "-kd", "-ku"}) actions += db.isFlagSet(flag) ? 1 : 0;
-  if (actions != 1) c.fail("viewInput: give one of -press, -drag, -release, -key, -keyDown, -keyUp");
+  for (const char* flag : {"-p", "-d", "-r", "-k", "-kd", "-ku", "-wh"}) actions += db.isFlagSet(flag) ? 1 : 0;
+  if (actions != 1) c.fail("viewInput: give one of -press, -drag, -release, -key, -keyDown, -keyUp, -wheel");
   PointerState& p = state();
   // A press or a key left down by an ended session is forgotten.
   if (p.down && !ui->view(p.view)) p = PointerState();
@@ -160,6 +161,22 @@ Value viewInput(BuiltinCall& c) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     send(w, press);
     send(w, release);
+    return Value();
+  }
+
+  if (db.isFlagSet("-wh")) {
+    // Steps of a mouse wheel (positive: turned away from the user), at the pointer when
+    // it is in this view, else at the view's centre.
+    const double steps = c.flagDouble("-wh");
+    if (!std::isfinite(steps) || std::fabs(steps) > 1000) c.fail("viewInput: -wheel takes -1000 to 1000 steps");
+    const QPoint at = p.entered == view->id() && w->rect().contains(p.pos) ? p.pos : w->rect().center();
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    if (db.isFlagSet("-sh")) mods |= Qt::ShiftModifier;
+    if (db.isFlagSet("-ct")) mods |= Qt::ControlModifier;
+    if (db.isFlagSet("-al")) mods |= Qt::AltModifier;
+    QWheelEvent we(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, static_cast<int>(std::lround(steps * 120))),
+                   p.down ? Qt::MouseButtons(p.button) : Qt::MouseButtons(Qt::NoButton), mods, Qt::NoScrollPhase, false);
+    send(w, we);
     return Value();
   }
 
@@ -240,6 +257,7 @@ void registerViewInputBuiltin(Session& s) {
   sx.addFlag("-k", "-key", MSyntax::kString);
   sx.addFlag("-kd", "-keyDown", MSyntax::kString);
   sx.addFlag("-ku", "-keyUp", MSyntax::kString);
+  sx.addFlag("-wh", "-wheel", MSyntax::kDouble);
   sx.addFlag("-pnl", "-panel", MSyntax::kString);
   sx.addFlag("-b", "-button", MSyntax::kString);
   sx.addFlag("-sh", "-shift");
