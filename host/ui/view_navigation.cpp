@@ -200,7 +200,7 @@ struct Drag {
   unsigned long view = 0;
   Qt::MouseButton button = Qt::NoButton;
   QPoint start;
-  Camera camera;
+  std::weak_ptr<scene::Node> shape;  // the camera, while it lives
   Pose pose;
   Frame frame;
   Projection projection;
@@ -212,8 +212,18 @@ Drag& drag() {
   return d;
 }
 
+// The camera of the drag, if it is still in the scene under its transform.
+Camera dragCamera(const Drag& d) {
+  Camera c;
+  c.shape = d.shape.lock();
+  if (!c.shape || !c.shape->inScene || !c.shape->parent || !c.shape->parent->isTransform()) return Camera();
+  c.transform = c.shape->parent;
+  return c;
+}
+
 void moveTo(View& view, Drag& d, const QPoint& pos) {
-  if (!d.camera.shape->inScene) return;
+  const Camera camera = dragCamera(d);
+  if (!camera) return;
   const double dx = pos.x() - d.start.x();
   const double dy = d.start.y() - pos.y();  // view y goes up
   const bool ortho = d.projection.camera().ortho;
@@ -237,8 +247,8 @@ void moveTo(View& view, Drag& d, const QPoint& pos) {
     }
     case Drag::Dolly: dollyBy(d.frame, d.pose, ortho, std::pow(kDollyFactorPerPixel, dx + dy), p); break;
   }
-  writePose(d.camera, p);
-  redrawCameraViews(view, d.camera);
+  writePose(camera, p);
+  redrawCameraViews(view, camera);
 }
 
 // The world points that framing fits into the view: every visible non-camera shape's
@@ -307,6 +317,8 @@ bool frameView(View& view, bool selectionOnly) {
 
 bool navigationPress(View& view, QMouseEvent* event) {
   Drag& d = drag();
+  // A drag whose view is gone (its session ended with the button down) is forgotten.
+  if (d.active && !view.ui().view(d.view)) d = Drag();
   if (d.active) return true;  // another button while navigating changes nothing
   if (!(event->modifiers() & Qt::AltModifier)) return false;
   Drag::Kind kind;
@@ -324,7 +336,7 @@ bool navigationPress(View& view, QMouseEvent* event) {
   d.view = view.id();
   d.button = event->button();
   d.start = event->pos();
-  d.camera = c;
+  d.shape = c.shape;
   d.pose = readPose(c);
   d.frame = frameOf(c);
   d.projection = proj;
@@ -344,9 +356,9 @@ bool navigationRelease(View& view, QMouseEvent* event) {
   if (!d.active) return false;
   if (event->button() != d.button) return true;
   d.active = false;
-  if (d.view != view.id() || !d.camera.shape->inScene) return true;
+  const Camera c = dragCamera(d);
+  if (d.view != view.id() || !c) return true;
   moveTo(view, d, event->pos());
-  const Camera c = d.camera;
   const Pose start = d.pose;
   d = Drag();
   commit(view, c, start);
