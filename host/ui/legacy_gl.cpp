@@ -315,7 +315,11 @@ bool LegacyView::begin() {
 bool LegacyView::end() {
   if (depth_ == 0) return false;
   --depth_;
-  if (depth_ == 0 && !redrawing_) view_.legacyFrameDrawn();
+  if (depth_ == 0 && !redrawing_) {
+    view_.legacyFrameDrawn();
+    // A redraw asked for meanwhile comes at the event loop's next turn.
+    if (view_.dirty()) view_.scheduleRefresh();
+  }
   return true;
 }
 

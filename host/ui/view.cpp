@@ -264,6 +264,12 @@ MStatus View::pointer(Pointer kind, const QPoint& widgetPos, Qt::MouseButton but
 }
 
 void View::render() {
+  // A legacy view in the middle of GL drawing between redraws (a tool's XOR feedback)
+  // keeps its frame; it draws again once that drawing ends.
+  if (legacy_ && legacy_->active()) {
+    dirty_ = true;
+    return;
+  }
   const int w = portWidth(), h = portHeight();
   dirty_ = false;
   if (w <= 0 || h <= 0) {

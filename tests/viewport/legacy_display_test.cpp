@@ -208,6 +208,34 @@ TEST_F(LegacyDisplayTest, OpacityZeroLeavesTheSceneVisible) {
   EXPECT_EQ(opaque.pixelColor(kWidth / 2, kHeight / 2), QColor(255, 255, 0));
 }
 
+// ---- Drawing in a legacy view ------------------------------------------------------------
+
+// The brush in a legacy view goes through the tools' legacy handlers, which map the press
+// through M3dView: the stroke shows where it was drawn.
+TEST_F(LegacyDisplayTest, TheBrushPaintsWhereTheLegacyViewShowsIt) {
+  setRenderer("persp", true);
+  View& persp = viewOf("persp");
+  ok("kwMarquillUtil -e -drawColor 220 40 40; kwMarquillUtil -brushOptions 16 100 100 0; kwMarquillUtil -brushTool");
+  // The pointer rests at the press a moment, as a hand does, so the sampler sees it there.
+  const std::string panel = " -panel " + persp.panelName();
+  ok("viewInput" + panel + " -press 100 80; viewInput" + panel + " -drag 100 80 -steps 4 -ms 60; viewInput" + panel +
+     " -drag 220 140 -steps 12 -ms 120; viewInput" + panel + " -drag 220 140 -steps 4 -ms 60; viewInput" + panel +
+     " -release");
+  EXPECT_EQ(node->layerCount("persp"), 1);
+  persp.render();
+  const QImage& image = persp.image();
+  // Along the stroke, its colour; away from it, the scene.
+  for (const QPoint& p : {QPoint(100, 80), QPoint(160, 110), QPoint(220, 140)}) {
+    const QColor c = image.pixelColor(p.x(), image.height() - 1 - p.y());
+    EXPECT_NEAR(c.red(), 220, 8) << p.x() << ", " << p.y() << " " << mqtest::TestOutputPath("legacy_brush").toStdString();
+    EXPECT_NEAR(c.green(), 40, 8);
+    EXPECT_NEAR(c.blue(), 40, 8);
+  }
+  const QColor away = image.pixelColor(100, image.height() - 1 - 140);
+  EXPECT_NE(away, QColor(220, 40, 40));
+  if (HasFailure()) image.save(mqtest::TestOutputPath("legacy_brush") + "_actual.png");
+}
+
 // ---- The host's GL state -----------------------------------------------------------------
 
 struct GlState {
