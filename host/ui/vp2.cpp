@@ -114,40 +114,111 @@ void writePixels(TextureStore& s, const void* pixels, unsigned int rowPitch, uns
 // ---------------------------------------------------------------------------------------
 // Textures
 
-void TextureStore::buildMips() {
-  const std::size_t limit = wantedLevels == 0 ? std::numeric_limits<std::size_t>::max() : wantedLevels;
-  std::size_t n = 1;
-  // Each texel is the rounded mean of the 2 x 2 texels above it (1 x 2 or 2 x 1 where
-  // the level above is one texel across); an odd last row or column is left out. The
-  // levels' storage is kept from one upload to the next.
-  while (n < limit) {
-    const Level& up = levels[n - 1];
-    if (up.width == 1 && up.height == 1) break;
-    if (levels.size() <= n) levels.emplace_back();
-    Level& l = levels[n];
-    const Level& above = levels[n - 1];
-    l.width = std::max(1, above.width / 2);
-    l.height = std::max(1, above.height / 2);
-    l.rgba.resize(static_cast<std::size_t>(l.width) * l.height * 4);
-    const int fx = above.width > 1 ? 2 : 1, fy = above.height > 1 ? 2 : 1, count = fx * fy;
-    const std::size_t stride = static_cast<std::size_t>(above.width) * 4;
-    for (int y = 0; y < l.height; ++y) {
-      const std::uint8_t* r0 = &above.rgba[static_cast<std::size_t>(y) * fy * stride];
-      const std::uint8_t* r1 = fy == 2 ? r0 + stride : r0;
-      std::uint8_t* out = &l.rgba[static_cast<std::size_t>(y) * l.width * 4];
-      for (int x = 0; x < l.width; ++x) {
-        const std::uint8_t* a = r0 + static_cast<std::size_t>(x) * fx * 4;
-        const std::uint8_t* b = r1 + static_cast<std::size_t>(x) * fx * 4;
-        for (int c = 0; c < 4; ++c) {
-          int sum = a[c] + (fy == 2 ? b[c] : 0);
-          if (fx == 2) sum += a[4 + c] + (fy == 2 ? b[4 + c] : 0);
-          out[x * 4 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
-        }
+namespace {
+
+void shapeLevel(TextureStore::Level& l, int width, int height) {
+  l.width = width;
+  l.height = height;
+  l.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  const int runsPerRow = (width + TextureStore::kRunTexels - 1) / TextureStore::kRunTexels;
+  l.runWords = (runsPerRow + 63) / 64;
+  l.runs.resize(static_cast<std::size_t>(l.runWords) * height);
+}
+
+// The run bits of rows [y0, y1) for the runs that meet columns [x0, x1).
+void scanRuns(TextureStore::Level& l, int x0, int y0, int x1, int y1) {
+  const int k = TextureStore::kRunTexels;
+  const int r0 = x0 / k, r1 = (x1 - 1) / k;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* row = &l.rgba[static_cast<std::size_t>(y) * l.width * 4];
+    std::uint64_t* bits = &l.runs[static_cast<std::size_t>(y) * l.runWords];
+    for (int r = r0; r <= r1; ++r) {
+      const int end = std::min(l.width, (r + 1) * k);
+      std::uint8_t any = 0;
+      for (int x = r * k; x < end; ++x) any |= row[x * 4 + 3];
+      const std::uint64_t bit = std::uint64_t(1) << (r % 64);
+      if (any)
+        bits[r / 64] |= bit;
+      else
+        bits[r / 64] &= ~bit;
+    }
+  }
+}
+
+// Texels [x0, x1) x [y0, y1) of l, each the rounded mean of the 2 x 2 texels above it
+// (1 x 2 or 2 x 1 where the level above is one texel across); an odd last row or column
+// of the level above is left out.
+void reduce(const TextureStore::Level& above, TextureStore::Level& l, int x0, int y0, int x1, int y1) {
+  const int fx = above.width > 1 ? 2 : 1, fy = above.height > 1 ? 2 : 1, count = fx * fy;
+  const std::size_t stride = static_cast<std::size_t>(above.width) * 4;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* r0 = &above.rgba[static_cast<std::size_t>(y) * fy * stride];
+    const std::uint8_t* r1 = fy == 2 ? r0 + stride : r0;
+    std::uint8_t* out = &l.rgba[static_cast<std::size_t>(y) * l.width * 4];
+    if (fx == 2 && fy == 2) {
+      for (int x = x0; x < x1; ++x)
+        for (int c = 0; c < 4; ++c)
+          out[x * 4 + c] = static_cast<std::uint8_t>((r0[x * 8 + c] + r0[x * 8 + 4 + c] + r1[x * 8 + c] + r1[x * 8 + 4 + c] + 2) / 4);
+      continue;
+    }
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* a = r0 + static_cast<std::size_t>(x) * fx * 4;
+      const std::uint8_t* b = r1 + static_cast<std::size_t>(x) * fx * 4;
+      for (int c = 0; c < 4; ++c) {
+        int sum = a[c] + (fy == 2 ? b[c] : 0);
+        if (fx == 2) sum += a[4 + c] + (fy == 2 ? b[4 + c] : 0);
+        out[x * 4 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
       }
     }
-    ++n;
   }
+}
+
+}  // namespace
+
+std::size_t TextureStore::chainLength() const {
+  const std::size_t limit = wantedLevels == 0 ? std::numeric_limits<std::size_t>::max() : wantedLevels;
+  std::size_t n = 1;
+  for (int w = levels[0].width, h = levels[0].height; n < limit && (w > 1 || h > 1); ++n)
+    w = std::max(1, w / 2), h = std::max(1, h / 2);
+  return n;
+}
+
+void TextureStore::buildMips() {
+  // The levels' storage is kept from one upload to the next.
+  const std::size_t n = chainLength();
+  scanRuns(levels[0], 0, 0, levels[0].width, levels[0].height);
   levels.resize(n);
+  for (std::size_t i = 1; i < n; ++i) {
+    const Level& above = levels[i - 1];
+    shapeLevel(levels[i], std::max(1, above.width / 2), std::max(1, above.height / 2));
+    reduce(levels[i - 1], levels[i], 0, 0, levels[i].width, levels[i].height);
+    scanRuns(levels[i], 0, 0, levels[i].width, levels[i].height);
+  }
+}
+
+void TextureStore::updated(int x0, int y0, int x1, int y1, bool mips) {
+  if (!mips) {
+    levels.resize(1);
+    scanRuns(levels[0], x0, y0, x1, y1);
+    return;
+  }
+  // Lower levels left from an upload without mips, or never made, are built whole.
+  if (levels.size() != chainLength()) {
+    buildMips();
+    return;
+  }
+  scanRuns(levels[0], x0, y0, x1, y1);
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    const Level& above = levels[i - 1];
+    Level& l = levels[i];
+    const int fx = above.width > 1 ? 2 : 1, fy = above.height > 1 ? 2 : 1;
+    x0 /= fx, y0 /= fy;
+    x1 = std::min(l.width, (x1 + fx - 1) / fx), y1 = std::min(l.height, (y1 + fy - 1) / fy);
+    // Only the odd column or row the level leaves out changed: nothing below does.
+    if (x0 >= x1 || y0 >= y1) break;
+    reduce(above, l, x0, y0, x1, y1);
+    scanRuns(l, x0, y0, x1, y1);
+  }
 }
 
 MHWRender::MTexture* Vp2Access::newTexture(const std::string& name, void* store) {
@@ -180,11 +251,9 @@ MHWRender::MTexture* Vp2State::acquireTexture(const std::string& name, const MHW
   store->description = desc;
   store->wantedLevels = desc.fMipmaps;
   store->levels.resize(1);
-  store->levels[0].width = static_cast<int>(desc.fWidth);
-  store->levels[0].height = static_cast<int>(desc.fHeight);
-  store->levels[0].rgba.assign(static_cast<std::size_t>(desc.fWidth) * desc.fHeight * 4, 0);
+  shapeLevel(store->levels[0], static_cast<int>(desc.fWidth), static_cast<int>(desc.fHeight));
   if (pixels) writePixels(*store, pixels, desc.fBytesPerRow, 0, 0, desc.fWidth, desc.fHeight);
-  if (generateMipMaps && pixels) store->buildMips();
+  store->updated(0, 0, static_cast<int>(desc.fWidth), static_cast<int>(desc.fHeight), generateMipMaps && pixels);
 
   Texture t;
   t.store = store;
@@ -546,11 +615,9 @@ MStatus MTexture::update(const void* pixelData, bool generateMipMaps, unsigned i
   if (rowPitch != 0 && rowPitch < (x1 - x0) * mqhost::ui::formatBytes(st->description.fFormat))
     return MS::kInvalidParameter;
   mqhost::ui::writePixels(*st, pixelData, rowPitch, x0, y0, x1 - x0, y1 - y0);
-  // Lower levels exist only as long as each upload rebuilds them.
-  if (generateMipMaps)
-    st->buildMips();
-  else
-    st->levels.resize(1);
+  // Lower levels exist only as long as each upload rebuilds them; a region rebuilds
+  // only what it feeds, so its cost follows its size.
+  st->updated(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1), generateMipMaps);
   return MS::kSuccess;
 }
 

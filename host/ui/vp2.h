@@ -72,15 +72,31 @@ class FrameContext : public MHWRender::MFrameContext {
 
 // The pixels of a texture: 8-bit RGBA, straight alpha, rows top first; level 0 is the
 // image, each further level half the size of the one before (box filtered).
+//
+// Each level also keeps which runs of kRunTexels texels along a row hold any alpha, so
+// a drawing can step over the clear parts of a sketch without looking at their texels.
+// An update of a region rebuilds the levels and the runs over that region only.
 struct TextureStore {
+  static constexpr int kRunTexels = 16;
   struct Level {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4
+    // One bit per run: row y's bits start at word y * runWords; bit r of the row covers
+    // texels r * kRunTexels up to the next run's first.
+    int runWords = 0;
+    std::vector<std::uint64_t> runs;
+    const std::uint64_t* runRow(int y) const { return &runs[static_cast<std::size_t>(y) * runWords]; }
   };
   std::vector<Level> levels;
   MHWRender::MTextureDescription description;
   unsigned int wantedLevels = 1;  // from the description: 0 is the full chain
   void buildMips();               // levels 1.. from level 0, as many as wanted
+  // After level 0 changed in [x0, x1) x [y0, y1): the runs there, and the lower levels
+  // over the texels that region feeds when mips is on (all of them when the chain is not
+  // complete yet); without mips only level 0 is left.
+  void updated(int x0, int y0, int x1, int y1, bool mips);
+  // How many levels a full chain of this size and wantedLevels has.
+  std::size_t chainLength() const;
 };
 
 // ---------------------------------------------------------------------------------------

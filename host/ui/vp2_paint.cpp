@@ -4,6 +4,7 @@
 #include "core/session.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QFont>
@@ -24,17 +25,53 @@ struct Rgba {
   double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
 };
 
-int quantize(double v) { return static_cast<int>(std::floor(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5)); }
+// What 8-bit channel values read as: v / 255, worked out once.
+std::array<double, 256> makeUnitValues() {
+  std::array<double, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = v / 255.0;
+  return t;
+}
+const std::array<double, 256> kUnit = makeUnitValues();
+
+// ⌊255 v + 0.5⌋ of v clamped to 0..1; the value rounded is never below 0.5, where
+// truncation is the floor.
+inline int quantize(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
 // Straight-alpha source over the pixel.
-void blend(QRgb& dst, const Rgba& s) {
+inline void blend(QRgb& dst, const Rgba& s) {
   if (s.a <= 0.0) return;
-  const double da = qAlpha(dst) / 255.0;
-  const double oa = s.a + da * (1.0 - s.a);
-  auto mix = [&](double sc, int dc) { return oa > 0.0 ? (sc * s.a + dc / 255.0 * da * (1.0 - s.a)) / oa : 0.0; };
+  const double da = kUnit[qAlpha(dst)];
+  const double ia = 1.0 - s.a;
+  const double oa = s.a + da * ia;
+  // Dividing by an out alpha of exactly 1 (the usual case on an opaque image) changes
+  // nothing and is left out.
+  auto mix = [&](double sc, int dc) {
+    if (!(oa > 0.0)) return 0.0;
+    const double n = sc * s.a + kUnit[dc] * da * ia;
+    return oa == 1.0 ? n : n / oa;
+  };
   dst = qRgba(quantize(mix(s.r, qRed(dst))), quantize(mix(s.g, qGreen(dst))), quantize(mix(s.b, qBlue(dst))),
               quantize(oa));
 }
+
+// How a pixel of the image being drawn on is read and written. Blending works on
+// straight 8-bit ARGB: an ARGB32 (or RGB32, always opaque) pixel is that already; on a
+// premultiplied image an opaque pixel reads the same either way, any other is taken out
+// of premultiplied form for the blend and put back after it.
+struct StraightPixels {
+  static void over(QRgb& px, const Rgba& s) { blend(px, s); }
+};
+struct PremultipliedPixels {
+  static void over(QRgb& px, const Rgba& s) {
+    if (qAlpha(px) == 255) {
+      blend(px, s);
+      return;
+    }
+    QRgb straight = qUnpremultiply(px);
+    blend(straight, s);
+    px = qPremultiply(straight);
+  }
+};
 
 // ------------------------------------------------------------------------------- sampling
 
@@ -149,6 +186,7 @@ void forRect(QImage& img, double cx, double cy, double rx, double ry, double ux,
   });
 }
 
+template <class Px>
 void paintLine(QImage& img, double ax, double ay, double bx, double by, double width, const Rgba& c) {
   double dx = bx - ax, dy = by - ay;
   const double len = std::hypot(dx, dy);
@@ -165,7 +203,7 @@ void paintLine(QImage& img, double ax, double ay, double bx, double by, double w
   const double w = std::max(1.0, width);
   // Square caps: the segment's rectangle reaches w / 2 beyond both ends.
   const double cx = (ax + bx) * 0.5, cy = (ay + by) * 0.5;
-  forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { blend(px, c); });
+  forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { Px::over(px, c); });
 }
 
 // Where one pixel column (or row) samples one level: the two texels around it and the
@@ -196,8 +234,16 @@ Tap tapOf(double u, int n, bool linear, MSamplerState::TextureAddress mode) {
 // The textured rectangle with up (0, 1): s depends on the column alone and t on the row,
 // so each column's and row's taps are worked out once. The arithmetic is the general
 // path's, term for term, so the pixels are the same.
+//
+// Most of a sketch is clear, and a pixel whose texels all have alpha 0 draws nothing.
+// Each level knows which runs of texels along a row hold any alpha, so a pixel row only
+// visits the columns whose texels lie in such a run of one of the texel rows it samples;
+// the others are left as they are without being looked at.
+template <class Px>
 void paintUprightTextured(QImage& img, double cx, double cy, double hx, double hy, const Sampler& sample,
                           const Rgba& c, int mask) {
+  // Every sample would be drawn at alpha 0 or below, which changes nothing.
+  if (c.a <= 0.0) return;
   const int w = img.width(), h = img.height();
   std::vector<int> cols, rows;
   std::vector<double> us, vs;
@@ -211,66 +257,128 @@ void paintUprightTextured(QImage& img, double cx, double cy, double hx, double h
   }
   if (cols.empty() || rows.empty()) return;
   const int levels = sample.mix == 0.0 ? 1 : 2;
+  const int count = static_cast<int>(cols.size());
   const TextureStore::Level* lv[2] = {&sample.tex->levels[sample.level0], &sample.tex->levels[sample.level1]};
-  std::vector<Tap> colTaps[2], rowTaps[2];
+  const std::array<double, 256>& unit = kUnit;
+
+  // A column's taps of one level: the texels' byte offsets in their row (-1: outside,
+  // transparent black) and the weights of the first and the second.
+  struct Column {
+    std::ptrdiff_t o0, o1;
+    double g, f;
+  };
+  std::vector<Column> colTaps[2];
+  std::vector<Tap> rowTaps[2];
+  // For each run of a level, the first and last column (index into cols) with a texel
+  // in it; with wrapping or mirroring the columns between need not all touch the run,
+  // which only means a few more columns are looked at.
+  std::vector<int> runFirst[2], runLast[2];
   for (int l = 0; l < levels; ++l) {
-    for (double u : us) colTaps[l].push_back(tapOf(u, lv[l]->width, sample.linear, sample.address));
+    const int runs = (lv[l]->width + TextureStore::kRunTexels - 1) / TextureStore::kRunTexels;
+    runFirst[l].assign(runs, count);
+    runLast[l].assign(runs, -1);
+    for (int k = 0; k < count; ++k) {
+      const Tap t = tapOf(us[k], lv[l]->width, sample.linear, sample.address);
+      colTaps[l].push_back({t.out0 ? -1 : std::ptrdiff_t(t.i0) * 4, t.out1 ? -1 : std::ptrdiff_t(t.i1) * 4, 1 - t.f, t.f});
+      for (int i : {t.out0 ? -1 : t.i0, t.out1 ? -1 : t.i1}) {
+        if (i < 0) continue;
+        const int r = i / TextureStore::kRunTexels;
+        runFirst[l][r] = std::min(runFirst[l][r], k);
+        runLast[l][r] = std::max(runLast[l][r], k);
+      }
+    }
     for (double v : vs) rowTaps[l].push_back(tapOf(v, lv[l]->height, sample.linear, sample.address));
   }
-  auto fetch = [](const TextureStore::Level& l, int i, int j, bool out, double* px) {
-    if (out) {
-      px[0] = px[1] = px[2] = px[3] = 0.0;
-      return;
-    }
-    const std::uint8_t* p = &l.rgba[(static_cast<std::size_t>(j) * l.width + i) * 4];
-    px[0] = p[0] / 255.0, px[1] = p[1] / 255.0, px[2] = p[2] / 255.0, px[3] = p[3] / 255.0;
-  };
+
+  const bool skipClear = mask & MBlendState::kAlphaChannel;
+  std::vector<std::pair<int, int>> spans;
+  std::vector<std::uint64_t> bits;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(rows[r]));
-    for (std::size_t k = 0; k < cols.size(); ++k) {
-      // Where the sample is transparent nothing is drawn: find that out from the alpha
-      // alone (most of a sketch is clear).
-      if ((mask & MBlendState::kAlphaChannel) || c.a <= 0.0) {
-        bool clear = true;
-        for (int l = 0; l < levels && clear; ++l) {
-          const Tap& tx = colTaps[l][k];
-          const Tap& ty = rowTaps[l][r];
-          auto alpha = [&](int i, int j, bool out) {
-            return out ? 0 : lv[l]->rgba[(static_cast<std::size_t>(j) * lv[l]->width + i) * 4 + 3];
-          };
-          clear = (alpha(tx.i0, ty.i0, tx.out0 || ty.out0) | alpha(tx.i1, ty.i0, tx.out1 || ty.out0) |
-                   alpha(tx.i0, ty.i1, tx.out0 || ty.out1) | alpha(tx.i1, ty.i1, tx.out1 || ty.out1)) == 0;
-        }
-        if (clear || c.a <= 0.0) continue;
-      }
-      double out[2][4];
+    const std::uint8_t* texRow[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    double fy[2] = {0.0, 0.0}, gy[2] = {1.0, 1.0};
+    for (int l = 0; l < levels; ++l) {
+      const Tap& ty = rowTaps[l][r];
+      const std::size_t stride = static_cast<std::size_t>(lv[l]->width) * 4;
+      texRow[l][0] = ty.out0 ? nullptr : &lv[l]->rgba[ty.i0 * stride];
+      texRow[l][1] = ty.out1 ? nullptr : &lv[l]->rgba[ty.i1 * stride];
+      fy[l] = ty.f, gy[l] = 1 - ty.f;
+    }
+
+    spans.clear();
+    if (!skipClear) {
+      spans.emplace_back(0, count - 1);
+    } else {
       for (int l = 0; l < levels; ++l) {
-        const Tap& tx = colTaps[l][k];
         const Tap& ty = rowTaps[l][r];
-        double t00[4], t10[4], t01[4], t11[4];
-        fetch(*lv[l], tx.i0, ty.i0, tx.out0 || ty.out0, t00);
-        fetch(*lv[l], tx.i1, ty.i0, tx.out1 || ty.out0, t10);
-        fetch(*lv[l], tx.i0, ty.i1, tx.out0 || ty.out1, t01);
-        fetch(*lv[l], tx.i1, ty.i1, tx.out1 || ty.out1, t11);
-        const double fx = tx.f, fy = ty.f;
-        for (int ch = 0; ch < 4; ++ch)
-          out[l][ch] = (t00[ch] * (1 - fx) + t10[ch] * fx) * (1 - fy) + (t01[ch] * (1 - fx) + t11[ch] * fx) * fy;
+        const int words = lv[l]->runWords;
+        bits.assign(words, 0);
+        if (!ty.out0)
+          for (int q = 0; q < words; ++q) bits[q] |= lv[l]->runRow(ty.i0)[q];
+        if (!ty.out1)
+          for (int q = 0; q < words; ++q) bits[q] |= lv[l]->runRow(ty.i1)[q];
+        for (int q = 0; q < words; ++q)
+          for (std::uint64_t b = bits[q]; b; b &= b - 1) {
+            const int run = q * 64 + __builtin_ctzll(b);
+            if (runFirst[l][run] <= runLast[l][run]) spans.emplace_back(runFirst[l][run], runLast[l][run]);
+          }
       }
-      Rgba tx{out[0][0], out[0][1], out[0][2], out[0][3]};
-      if (levels == 2) {
-        const double m = sample.mix;
-        tx = {out[0][0] + (out[1][0] - out[0][0]) * m, out[0][1] + (out[1][1] - out[0][1]) * m,
-              out[0][2] + (out[1][2] - out[0][2]) * m, out[0][3] + (out[1][3] - out[0][3]) * m};
+      if (spans.empty()) continue;
+      std::sort(spans.begin(), spans.end());
+      std::size_t merged = 0;
+      for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first <= spans[merged].second + 1)
+          spans[merged].second = std::max(spans[merged].second, spans[i].second);
+        else
+          spans[++merged] = spans[i];
       }
-      if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
-      if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
-      if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
-      if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
-      blend(line[cols[k]], {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+      spans.resize(merged + 1);
+    }
+
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(rows[r]));
+    for (const auto& span : spans) {
+      for (int k = span.first; k <= span.second; ++k) {
+        // Where the sample is transparent nothing is drawn: find that out from the
+        // alpha alone.
+        if (skipClear) {
+          bool clear = true;
+          for (int l = 0; l < levels && clear; ++l) {
+            const Column& tx = colTaps[l][k];
+            auto alpha = [&](const std::uint8_t* row, std::ptrdiff_t o) { return row && o >= 0 ? row[o + 3] : 0; };
+            clear = (alpha(texRow[l][0], tx.o0) | alpha(texRow[l][0], tx.o1) | alpha(texRow[l][1], tx.o0) |
+                     alpha(texRow[l][1], tx.o1)) == 0;
+          }
+          if (clear) continue;
+        }
+        double out[2][4];
+        for (int l = 0; l < levels; ++l) {
+          const Column& tx = colTaps[l][k];
+          static const std::uint8_t kClear[4] = {0, 0, 0, 0};
+          auto texel = [&](const std::uint8_t* row, std::ptrdiff_t o) { return row && o >= 0 ? row + o : kClear; };
+          const std::uint8_t* t00 = texel(texRow[l][0], tx.o0);
+          const std::uint8_t* t10 = texel(texRow[l][0], tx.o1);
+          const std::uint8_t* t01 = texel(texRow[l][1], tx.o0);
+          const std::uint8_t* t11 = texel(texRow[l][1], tx.o1);
+          const double fx = tx.f, gx = tx.g;
+          for (int ch = 0; ch < 4; ++ch)
+            out[l][ch] = (unit[t00[ch]] * gx + unit[t10[ch]] * fx) * gy[l] + (unit[t01[ch]] * gx + unit[t11[ch]] * fx) * fy[l];
+        }
+        Rgba tx{out[0][0], out[0][1], out[0][2], out[0][3]};
+        if (levels == 2) {
+          const double m = sample.mix;
+          tx = {out[0][0] + (out[1][0] - out[0][0]) * m, out[0][1] + (out[1][1] - out[0][1]) * m,
+                out[0][2] + (out[1][2] - out[0][2]) * m, out[0][3] + (out[1][3] - out[0][3]) * m};
+        }
+        if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
+        if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
+        if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
+        if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
+        Px::over(line[cols[k]], {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+      }
     }
   }
 }
 
+template <class Px>
 void paintRect(const Drawable& d, QImage& img) {
   double ux = d.up.x, uy = d.up.y;
   const double ul = std::hypot(ux, uy);
@@ -286,20 +394,20 @@ void paintRect(const Drawable& d, QImage& img) {
     const double px[4] = {-hx, hx, hx, -hx}, py[4] = {-hy, -hy, hy, hy};
     for (int k = 0; k < 4; ++k) {
       const int n = (k + 1) % 4;
-      paintLine(img, d.a.x + px[k] * rx + py[k] * ux, d.a.y + px[k] * ry + py[k] * uy, d.a.x + px[n] * rx + py[n] * ux,
-                d.a.y + px[n] * ry + py[n] * uy, d.lineWidth, c);
+      paintLine<Px>(img, d.a.x + px[k] * rx + py[k] * ux, d.a.y + px[k] * ry + py[k] * uy,
+                    d.a.x + px[n] * rx + py[n] * ux, d.a.y + px[n] * ry + py[n] * uy, d.lineWidth, c);
     }
     return;
   }
   if (hx <= 0.0 || hy <= 0.0) return;
   if (!d.texture || d.texture->levels.empty()) {
-    forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double, double) { blend(px, c); });
+    forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double, double) { Px::over(px, c); });
     return;
   }
   const Sampler sample(*d.texture, d.filter, d.address, 2.0 * hx, 2.0 * hy);
   const int mask = d.mask;
   if (ux == 0.0 && uy == 1.0) {
-    paintUprightTextured(img, d.a.x, d.a.y, hx, hy, sample, c, mask);
+    paintUprightTextured<Px>(img, d.a.x, d.a.y, hx, hy, sample, c, mask);
     return;
   }
   forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double s, double t) {
@@ -309,17 +417,18 @@ void paintRect(const Drawable& d, QImage& img) {
     if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
     if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
     if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
-    blend(px, {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+    Px::over(px, {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
   });
 }
 
+template <class Px>
 void paintCircle(const Drawable& d, QImage& img) {
   const double r = std::abs(d.radius), w = std::max(1.0, static_cast<double>(d.lineWidth));
   const double outer = d.filled ? r : r + w * 0.5, inner = d.filled ? -1.0 : r - w * 0.5;
   const Rgba c = colourOf(d.color);
   forPixels(img, d.a.x - outer, d.a.y - outer, d.a.x + outer, d.a.y + outer, [&](QRgb& px, double x, double y) {
     const double dist = std::hypot(x - d.a.x, y - d.a.y);
-    if (dist > inner && dist <= outer) blend(px, c);
+    if (dist > inner && dist <= outer) Px::over(px, c);
   });
 }
 
@@ -329,6 +438,7 @@ QFont fontOf(const Drawable& d) {
   return f;
 }
 
+// Text goes through QPainter, always onto a straight ARGB32 image (see paintOnto).
 void paintText(const Drawable& d, QImage& img) {
   const QFont font = fontOf(d);
   const QFontMetricsF fm(font);
@@ -354,35 +464,53 @@ void paintText(const Drawable& d, QImage& img) {
   p.drawText(QPointF(left, img.height() - d.a.y), d.text);
 }
 
+template <class Px>
 void paintInto(const Drawable& d, QImage& img) {
   switch (d.kind) {
     case Drawable::Rect:
-      paintRect(d, img);
+      paintRect<Px>(d, img);
       break;
     case Drawable::Line:
-      paintLine(img, d.a.x, d.a.y, d.b.x, d.b.y, d.lineWidth, colourOf(d.color));
+      paintLine<Px>(img, d.a.x, d.a.y, d.b.x, d.b.y, d.lineWidth, colourOf(d.color));
       break;
     case Drawable::Circle:
-      paintCircle(d, img);
+      paintCircle<Px>(d, img);
       break;
     case Drawable::Text:
-      paintText(d, img);
       break;
   }
 }
 
-// Blending is done on straight 8-bit ARGB; other formats are converted there and back.
-template <class F>
-void onStraightArgb(QImage& image, F&& f) {
+// Blending is done on straight 8-bit ARGB. ARGB32, RGB32 and premultiplied ARGB32 images
+// (the views' own) are drawn on in place, pixel by pixel. Other formats are converted to
+// straight ARGB32 and back around the whole list, and so is text on the in-place formats
+// but straight ARGB32, since QPainter draws it.
+void paintOnto(const Drawable* first, const Drawable* last, QImage& image) {
   if (image.isNull()) return;
-  if (image.format() == QImage::Format_ARGB32) {
-    f(image);
+  const QImage::Format format = image.format();
+  auto onStraight = [](const Drawable& d, QImage& img) {
+    d.kind == Drawable::Text ? paintText(d, img) : paintInto<StraightPixels>(d, img);
+  };
+  if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied) {
+    QImage work = image.convertToFormat(QImage::Format_ARGB32);
+    for (const Drawable* d = first; d != last; ++d) onStraight(*d, work);
+    image = work.convertToFormat(format);
     return;
   }
-  const QImage::Format original = image.format();
-  QImage work = image.convertToFormat(QImage::Format_ARGB32);
-  f(work);
-  image = work.convertToFormat(original);
+  for (const Drawable* d = first; d != last; ++d) {
+    if (format == QImage::Format_ARGB32) {
+      onStraight(*d, image);
+    } else if (d->kind == Drawable::Text) {
+      QImage work = image.convertToFormat(QImage::Format_ARGB32);
+      paintText(*d, work);
+      image = work.convertToFormat(format);
+    } else if (format == QImage::Format_ARGB32_Premultiplied) {
+      paintInto<PremultipliedPixels>(*d, image);
+    } else {
+      paintInto<StraightPixels>(*d, image);
+    }
+  }
 }
 
 struct DrawList {
@@ -393,9 +521,7 @@ struct DrawList {
 
 }  // namespace
 
-void paintDrawable(const Drawable& d, QImage& image) {
-  onStraightArgb(image, [&](QImage& img) { paintInto(d, img); });
-}
+void paintDrawable(const Drawable& d, QImage& image) { paintOnto(&d, &d + 1, image); }
 
 // ---------------------------------------------------------------------------------------
 // Drawables
@@ -407,10 +533,7 @@ const std::vector<Drawable>& Drawables::items() const { return Vp2Access::list(*
 
 void Drawables::paint(QImage& image) const {
   const std::vector<Drawable>& list = items();
-  if (list.empty()) return;
-  onStraightArgb(image, [&](QImage& img) {
-    for (const Drawable& d : list) paintInto(d, img);
-  });
+  if (!list.empty()) paintOnto(list.data(), list.data() + list.size(), image);
 }
 
 void Drawables::clear() { Vp2Access::list(*manager_).clear(); }

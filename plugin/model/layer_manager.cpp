@@ -215,6 +215,7 @@ int LayerManager::InsertLayer(const QString& cam, int index, std::unique_ptr<Lay
     // Contents are left as they are: the first composition fills the whole image.
     compositeByCamera_[cam] =
         std::make_unique<QImage>(kCanvasSize, kCanvasSize, QImage::Format_RGBA8888);
+    compositions_.erase(cam);
     if (TotalLayerCount() == 1)
       SetActiveLayer(cam, 0, true);
     else
@@ -238,6 +239,7 @@ std::unique_ptr<Layer> LayerManager::TakeLayer(const QString& cam, int index) {
 
   if (list.empty()) {
     compositeByCamera_.erase(cam);
+    compositions_.erase(cam);
     if (cam == currentCamera_) SetActiveLayer(cam, -1, false);
   } else if (layer->IsActive()) {
     SetActiveLayer(cam, std::max(index - 1, 0), false);
@@ -256,6 +258,7 @@ void LayerManager::TakeAllLayers(const QString& cam, std::vector<std::unique_ptr
   activeIndex_.erase(cam);
   for (const auto& layer : out) NameRemoved(layer->Name());
   compositeByCamera_.erase(cam);
+  compositions_.erase(cam);
   if (cam == currentCamera_) SetActiveLayer(cam, -1, false);
   DirtyCamera(cam);
   RefreshUi();
@@ -391,6 +394,7 @@ void LayerManager::Clear(bool refreshUi) {
   layersByCamera_.clear();
   activeIndex_.clear();
   compositeByCamera_.clear();
+  compositions_.clear();
   nameCounts_.clear();
   numberCounts_.clear();
   freedNumbers_.clear();
@@ -472,6 +476,20 @@ Frame* LayerManager::PreviousFrame(const QString& cam, bool wrap) const {
 bool LayerManager::ActiveLayerHasFrame(const QString& cam) const {
   const Layer* layer = ActiveLayer(cam);
   return layer && layer->HasFrameForEditing();
+}
+
+LayerManager::Composition LayerManager::LastComposition(const QString& cam) const {
+  const auto it = compositions_.find(cam);
+  return it == compositions_.end() ? Composition() : it->second;
+}
+
+void LayerManager::RecordComposition(const QString& cam, const QRect& changed) {
+  // One counter for every manager: a serial names one composition wherever it was made.
+  static std::uint64_t lastSerial = 0;
+  Composition& c = compositions_[cam];
+  c.previous = c.serial;
+  c.serial = ++lastSerial;
+  c.changed = changed;
 }
 
 }  // namespace mq

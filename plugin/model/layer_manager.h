@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -125,6 +126,17 @@ class LayerManager : public QObject {
   bool NeedsRecompose(const QString& cam) const;
   // The camera's composite (owned here), or null if the camera has none.
   QImage* Compose(const QString& cam);
+  // What the camera's latest composition changed, so a copy of the composite can be
+  // brought up to date by copying only that: the composition's serial (unique over every
+  // composition of every camera and manager, never 0), the serial of the composition
+  // before it on the same composite image (0: none, or the image is new), and the
+  // rectangle that may differ between the two (empty: nothing changed). A camera not
+  // composed since its composite was made has serial 0.
+  struct Composition {
+    std::uint64_t serial = 0, previous = 0;
+    QRect changed;
+  };
+  Composition LastComposition(const QString& cam) const;
   static void Tint(QImage& image, const QColor& color);
   bool HasSelectionClipboard() const { return !selectionClipboard_.isNull(); }
   Stroke* CurrentStroke() const { return stroke_.get(); }
@@ -176,6 +188,11 @@ class LayerManager : public QObject {
   std::map<QString, TiledCanvas> compositeTiles_;
   TiledCanvas ghostPrevTiles_;
   TiledCanvas ghostTiles_;
+  std::map<QString, Composition> compositions_;  // dropped with the camera's composite
+  // Compose's record of what it changed: the whole image unless the stroke's own area
+  // was all that was recomposed.
+  QRect composedArea_;
+  void RecordComposition(const QString& cam, const QRect& changed);
   QStringList dirtyCameras_;  // no duplicates
   QString currentCamera_;
   QString previousCamera_;

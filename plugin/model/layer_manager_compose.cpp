@@ -78,7 +78,12 @@ QImage* LayerManager::Compose(const QString& cam) {
   QImage& composite = *it->second;
   if (!NeedsRecompose(cam)) return &composite;
 
-  if (!ComposeStrokeArea(cam, composite)) ComposeAll(cam, composite);
+  composedArea_ = composite.rect();
+  if (!ComposeStrokeArea(cam, composite)) {
+    ComposeAll(cam, composite);
+    composedArea_ = composite.rect();
+  }
+  RecordComposition(cam, composedArea_);
 
   forceRecompose_ = false;
   if (stroke_ && cam == strokeCamera_) stroke_->dirty = false;
@@ -226,6 +231,7 @@ bool LayerManager::ComposeStrokeArea(const QString& cam, QImage& composite) {
   wasPlaying_ = playing;
 
   const QRect area = UpdateStrokeImage((*layers)[size_t(a)].get()) & composite.rect();
+  composedArea_ = area;
   if (area.isEmpty()) return true;
   TiledCanvas& tiles = compositeTiles_[cam];
   const bool described = tiles.Describes(composite);

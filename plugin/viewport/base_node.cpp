@@ -629,6 +629,11 @@ QImage* BaseNode::compose(const QString& camera) {
   return m ? m->Compose(camera) : nullptr;
 }
 
+LayerManager::Composition BaseNode::lastComposition(const QString& camera) const {
+  std::shared_ptr<LayerManager> m = layerManager();
+  return m ? m->LastComposition(camera) : LayerManager::Composition();
+}
+
 bool BaseNode::needsRecompose(const QString& camera) const {
   std::shared_ptr<LayerManager> m = layerManager();
   return m && m->NeedsRecompose(camera);

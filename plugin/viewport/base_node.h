@@ -145,6 +145,8 @@ class BaseNode : public MPxLocatorNode {
   bool hasSelectionClip() const;
   void setLayerDirty(const QString& camera, int index);
   QImage* compose(const QString& camera);
+  // What the camera's latest composition changed (LayerManager::LastComposition).
+  LayerManager::Composition lastComposition(const QString& camera) const;
   bool needsRecompose(const QString& camera) const;
   bool isMaster() const;
   void refreshPanels();

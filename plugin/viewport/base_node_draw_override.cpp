@@ -91,10 +91,37 @@ MUserData* BaseNodeDrawOverride::prepareForDraw(const MDagPath& objPath, const M
 
   const QString camera = cameraKey(cameraPath);
   data->image = node->compose(camera);
+  data->camera = camera;
+  data->composition = node->lastComposition(camera);
   data->opacity = node->opacity();
   data->showQuad = node->isTransformQuadCamera(camera);
   if (data->showQuad) node->transformQuad(data->corners[0], data->corners[1], data->corners[2], data->corners[3]);
   return data;
+}
+
+void BaseNodeDrawOverride::upload(const BaseNodeUserData& data) {
+  const QImage& image = *data.image;
+  const LayerManager::Composition& c = data.composition;
+  const bool sameImage = uploadedImage_ == &image && uploadedCamera_ == data.camera;
+  uploadedImage_ = &image;
+  uploadedCamera_ = data.camera;
+  // Already holding this composition (a redraw with nothing drawn since): nothing to do.
+  if (sameImage && c.serial != 0 && uploadedSerial_ == c.serial) return;
+  // Holding the one before: only what this one changed goes up (a stroke segment's area).
+  if (sameImage && c.previous != 0 && uploadedSerial_ == c.previous) {
+    uploadedSerial_ = c.serial;
+    const QRect area = c.changed & image.rect();
+    if (area.isEmpty()) return;
+    MHWRender::MTextureUpdateRegion region;
+    region.fXRangeMin = static_cast<unsigned int>(area.left());
+    region.fXRangeMax = static_cast<unsigned int>(area.right() + 1);
+    region.fYRangeMin = static_cast<unsigned int>(area.top());
+    region.fYRangeMax = static_cast<unsigned int>(area.bottom() + 1);
+    const uchar* first = image.constScanLine(area.top()) + area.left() * 4;
+    if (texture_->update(first, true, static_cast<unsigned int>(image.bytesPerLine()), &region)) return;
+  }
+  // Anything else (another camera, a new image, compositions missed): the whole image.
+  uploadedSerial_ = texture_->update(image.constBits(), true, 0, nullptr) ? c.serial : 0;
 }
 
 void BaseNodeDrawOverride::addUIDrawables(const MDagPath&, MHWRender::MUIDrawManager& drawManager,
@@ -122,9 +149,12 @@ void BaseNodeDrawOverride::addUIDrawables(const MDagPath&, MHWRender::MUIDrawMan
     desc.fEnvMapType = MHWRender::kEnvNone;
     texture_ = textures->acquireTexture(textureName_, desc, image.constBits(), true);
     if (!texture_) return;
+    uploadedImage_ = &image;
+    uploadedCamera_ = data->camera;
+    uploadedSerial_ = data->composition.serial;
+  } else {
+    upload(*data);
   }
-  // The composite changes with every stroke segment, so it goes up whole at every draw.
-  texture_->update(image.constBits(), true, 0, nullptr);
 
   drawManager.beginDrawable(MHWRender::MUIDrawManager::kAutomatic, 0);
   drawManager.setTexture(texture_);

@@ -4,6 +4,8 @@
 // the camera it belongs to. Everything is a 2-D UI drawable; the override has no geometry.
 #pragma once
 
+#include <cstdint>
+
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
 #include <maya/MFrameContext.h>
@@ -14,6 +16,10 @@
 #include <maya/MTextureManager.h>
 #include <maya/MUIDrawManager.h>
 #include <maya/MUserData.h>
+
+#include <QString>
+
+#include "model/layer_manager.h"
 
 class QImage;
 
@@ -29,6 +35,9 @@ class BaseNodeUserData : public MUserData {
   // The composed image, owned by the layer model; valid until the model changes, which
   // cannot happen between a preparation and its draw (both run inside one redraw).
   QImage* image = nullptr;
+  // The camera it was composed for, and what that composition changed.
+  QString camera;
+  LayerManager::Composition composition;
   float opacity = 1.0f;
   MPoint centre;           // view pixels
   float halfSize = 1.0f;   // half the square's side, view pixels
@@ -59,8 +68,17 @@ class BaseNodeDrawOverride : public MHWRender::MPxDrawOverride {
  private:
   explicit BaseNodeDrawOverride(const MObject& object);
 
+  // The texture's pixels made equal to the composite, copying only what changed when
+  // the texture holds the composition just before.
+  void upload(const BaseNodeUserData& data);
+
   MHWRender::MTexture* texture_ = nullptr;  // acquired at the first draw with an image
   MString textureName_;
+  // Which composition the texture holds: of which camera's image, and its serial (0: one
+  // not known, so the next draw uploads the whole image).
+  const QImage* uploadedImage_ = nullptr;
+  QString uploadedCamera_;
+  std::uint64_t uploadedSerial_ = 0;
 };
 
 }  // namespace mq
