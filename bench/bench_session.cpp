@@ -5,12 +5,13 @@
 
 #include "core/session.h"
 
-BenchSession::BenchSession() {
+BenchSession::BenchSession(bool withUserInterface) {
   std::string dir = (std::filesystem::temp_directory_path() / "mqbench-XXXXXX").string();
   if (!::mkdtemp(dir.data())) return;
   dir_ = dir;
   mqhost::SessionOptions options;
-  options.batch = true;
+  options.batch = !withUserInterface;
+  options.offscreen = withUserInterface;
   options.prefsDir = dir_;
   session_ = std::make_unique<mqhost::Session>(options);
 }

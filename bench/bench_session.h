@@ -1,5 +1,6 @@
-// A batch host session with a throwaway preferences folder: the plug-in's code always runs
-// inside a host, and benchmarks measure it there.
+// A host session with a throwaway preferences folder: the plug-in's code always runs
+// inside a host, and benchmarks measure it there. Batch unless a user interface is asked
+// for, which is then drawn offscreen.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@ class Session;
 
 class BenchSession {
  public:
-  BenchSession();
+  explicit BenchSession(bool withUserInterface = false);
   ~BenchSession();
   BenchSession(const BenchSession&) = delete;
   BenchSession& operator=(const BenchSession&) = delete;

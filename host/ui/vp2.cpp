@@ -197,28 +197,33 @@ void TextureStore::buildMips() {
 }
 
 void TextureStore::updated(int x0, int y0, int x1, int y1, bool mips) {
+  Change change;
+  change.serial = ++serial;
+  change.levels.push_back({x0, y0, x1, y1});
   if (!mips) {
     levels.resize(1);
     scanRuns(levels[0], x0, y0, x1, y1);
-    return;
-  }
-  // Lower levels left from an upload without mips, or never made, are built whole.
-  if (levels.size() != chainLength()) {
+  } else if (levels.size() != chainLength()) {
+    // Lower levels left from an upload without mips, or never made, are built whole.
     buildMips();
-    return;
+    for (std::size_t i = 1; i < levels.size(); ++i) change.levels.push_back({0, 0, levels[i].width, levels[i].height});
+  } else {
+    scanRuns(levels[0], x0, y0, x1, y1);
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+      const Level& above = levels[i - 1];
+      Level& l = levels[i];
+      const int fx = above.width > 1 ? 2 : 1, fy = above.height > 1 ? 2 : 1;
+      x0 /= fx, y0 /= fy;
+      x1 = std::min(l.width, (x1 + fx - 1) / fx), y1 = std::min(l.height, (y1 + fy - 1) / fy);
+      // Only the odd column or row the level leaves out changed: nothing below does.
+      if (x0 >= x1 || y0 >= y1) break;
+      reduce(above, l, x0, y0, x1, y1);
+      scanRuns(l, x0, y0, x1, y1);
+      change.levels.push_back({x0, y0, x1, y1});
+    }
   }
-  scanRuns(levels[0], x0, y0, x1, y1);
-  for (std::size_t i = 1; i < levels.size(); ++i) {
-    const Level& above = levels[i - 1];
-    Level& l = levels[i];
-    const int fx = above.width > 1 ? 2 : 1, fy = above.height > 1 ? 2 : 1;
-    x0 /= fx, y0 /= fy;
-    x1 = std::min(l.width, (x1 + fx - 1) / fx), y1 = std::min(l.height, (y1 + fy - 1) / fy);
-    // Only the odd column or row the level leaves out changed: nothing below does.
-    if (x0 >= x1 || y0 >= y1) break;
-    reduce(above, l, x0, y0, x1, y1);
-    scanRuns(l, x0, y0, x1, y1);
-  }
+  changes.push_back(std::move(change));
+  if (changes.size() > kLoggedChanges) changes.pop_front();
 }
 
 MHWRender::MTexture* Vp2Access::newTexture(const std::string& name, void* store) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,14 +71,19 @@ class FrameContext : public MHWRender::MFrameContext {
 // ---------------------------------------------------------------------------------------
 // Textures
 
+struct SquareCache;
+
 // The pixels of a texture: 8-bit RGBA, straight alpha, rows top first; level 0 is the
 // image, each further level half the size of the one before (box filtered).
 //
 // Each level also keeps which runs of kRunTexels texels along a row hold any alpha, so
 // a drawing can step over the clear parts of a sketch without looking at their texels.
-// An update of a region rebuilds the levels and the runs over that region only.
+// An update of a region rebuilds the levels and the runs over that region only, and is
+// logged with the texels it changed on each level, so a square drawn from the texture
+// before can sample again only what changed.
 struct TextureStore {
   static constexpr int kRunTexels = 16;
+  static constexpr std::size_t kLoggedChanges = 64;
   struct Level {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4
@@ -87,16 +93,33 @@ struct TextureStore {
     std::vector<std::uint64_t> runs;
     const std::uint64_t* runRow(int y) const { return &runs[static_cast<std::size_t>(y) * runWords]; }
   };
+  // Texels [x0, x1) x [y0, y1) of one level.
+  struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  // One update: its serial and, per level, the texels it changed (levels past the list
+  // did not change).
+  struct Change {
+    std::uint64_t serial = 0;
+    std::vector<Area> levels;
+  };
   std::vector<Level> levels;
   MHWRender::MTextureDescription description;
   unsigned int wantedLevels = 1;  // from the description: 0 is the full chain
-  void buildMips();               // levels 1.. from level 0, as many as wanted
+  std::uint64_t serial = 0;       // of the latest update
+  std::deque<Change> changes;     // the latest updates, oldest first
+  // Squares drawn from this texture lately, with their sampled pixels (see vp2_paint.cpp).
+  mutable std::vector<std::shared_ptr<SquareCache>> squares;
+
   // After level 0 changed in [x0, x1) x [y0, y1): the runs there, and the lower levels
   // over the texels that region feeds when mips is on (all of them when the chain is not
   // complete yet); without mips only level 0 is left.
   void updated(int x0, int y0, int x1, int y1, bool mips);
   // How many levels a full chain of this size and wantedLevels has.
   std::size_t chainLength() const;
+
+ private:
+  void buildMips();  // levels 1.. from level 0, as many as wanted
 };
 
 // ---------------------------------------------------------------------------------------

@@ -37,21 +37,40 @@ const std::array<double, 256> kUnit = makeUnitValues();
 // truncation is the floor.
 inline int quantize(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
-// Straight-alpha source over the pixel.
+// Straight-alpha source over the pixel, on values in 0..1.
 inline void blend(QRgb& dst, const Rgba& s) {
   if (s.a <= 0.0) return;
   const double da = kUnit[qAlpha(dst)];
   const double ia = 1.0 - s.a;
   const double oa = s.a + da * ia;
-  // Dividing by an out alpha of exactly 1 (the usual case on an opaque image) changes
-  // nothing and is left out.
-  auto mix = [&](double sc, int dc) {
-    if (!(oa > 0.0)) return 0.0;
-    const double n = sc * s.a + kUnit[dc] * da * ia;
-    return oa == 1.0 ? n : n / oa;
-  };
+  auto mix = [&](double sc, int dc) { return oa > 0.0 ? (sc * s.a + kUnit[dc] * da * ia) / oa : 0.0; };
   dst = qRgba(quantize(mix(s.r, qRed(dst))), quantize(mix(s.g, qGreen(dst))), quantize(mix(s.b, qBlue(dst))),
               quantize(oa));
+}
+
+// The source a drawable lays down: its colour (times the texel) at the image's 8 bits a
+// channel, straight ARGB.
+inline QRgb sourceOf(const Rgba& s) { return qRgba(quantize(s.r), quantize(s.g), quantize(s.b), quantize(s.a)); }
+
+// An 8-bit straight source over a straight pixel: the blend above on the source's
+// values. An opaque source replaces the pixel, and over an opaque pixel the blend is
+// ⌊(s a + d (255 − a) + 127) / 255⌋, which is the same value: 255 v + 0.5 of the exact
+// result is an odd number of 510ths, never within 1/510 of a whole number, so the
+// double precision of the general rule always lands on the same side.
+inline void over8(QRgb& dst, QRgb s) {
+  const int a = qAlpha(s);
+  if (a == 0) return;
+  if (a == 255) {
+    dst = s;
+    return;
+  }
+  if (qAlpha(dst) == 255) {
+    const int ia = 255 - a;
+    dst = qRgba((qRed(s) * a + qRed(dst) * ia + 127) / 255, (qGreen(s) * a + qGreen(dst) * ia + 127) / 255,
+                (qBlue(s) * a + qBlue(dst) * ia + 127) / 255, 255);
+    return;
+  }
+  blend(dst, {kUnit[qRed(s)], kUnit[qGreen(s)], kUnit[qBlue(s)], kUnit[a]});
 }
 
 // How a pixel of the image being drawn on is read and written. Blending works on
@@ -59,16 +78,17 @@ inline void blend(QRgb& dst, const Rgba& s) {
 // premultiplied image an opaque pixel reads the same either way, any other is taken out
 // of premultiplied form for the blend and put back after it.
 struct StraightPixels {
-  static void over(QRgb& px, const Rgba& s) { blend(px, s); }
+  static void over(QRgb& px, QRgb s) { over8(px, s); }
 };
 struct PremultipliedPixels {
-  static void over(QRgb& px, const Rgba& s) {
-    if (qAlpha(px) == 255) {
-      blend(px, s);
+  static void over(QRgb& px, QRgb s) {
+    if (qAlpha(s) == 0) return;
+    if (qAlpha(px) == 255 || qAlpha(s) == 255) {
+      over8(px, s);
       return;
     }
     QRgb straight = qUnpremultiply(px);
-    blend(straight, s);
+    over8(straight, s);
     px = qPremultiply(straight);
   }
 };
@@ -203,7 +223,8 @@ void paintLine(QImage& img, double ax, double ay, double bx, double by, double w
   const double w = std::max(1.0, width);
   // Square caps: the segment's rectangle reaches w / 2 beyond both ends.
   const double cx = (ax + bx) * 0.5, cy = (ay + by) * 0.5;
-  forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { Px::over(px, c); });
+  const QRgb source = sourceOf(c);
+  forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { Px::over(px, source); });
 }
 
 // Where one pixel column (or row) samples one level: the two texels around it and the
@@ -231,36 +252,37 @@ Tap tapOf(double u, int n, bool linear, MSamplerState::TextureAddress mode) {
   return t;
 }
 
-// The textured rectangle with up (0, 1): s depends on the column alone and t on the row,
-// so each column's and row's taps are worked out once. The arithmetic is the general
-// path's, term for term, so the pixels are the same.
-//
-// Most of a sketch is clear, and a pixel whose texels all have alpha 0 draws nothing.
-// Each level knows which runs of texels along a row hold any alpha, so a pixel row only
-// visits the columns whose texels lie in such a run of one of the texel rows it samples;
-// the others are left as they are without being looked at.
-template <class Px>
-void paintUprightTextured(QImage& img, double cx, double cy, double hx, double hy, const Sampler& sample,
-                          const Rgba& c, int mask) {
-  // Every sample would be drawn at alpha 0 or below, which changes nothing.
-  if (c.a <= 0.0) return;
-  const int w = img.width(), h = img.height();
-  std::vector<int> cols, rows;
-  std::vector<double> us, vs;
-  for (int i = std::max(0, static_cast<int>(std::floor(cx - hx - 1))); i <= std::min(w - 1, static_cast<int>(std::ceil(cx + hx + 1))); ++i) {
-    const double s = (i + 0.5) - cx;
-    if (s > -hx && s <= hx) cols.push_back(i), us.push_back((s + hx) / (2.0 * hx));
-  }
-  for (int j = std::max(0, static_cast<int>(std::floor(h - cy - hy - 1))); j <= std::min(h - 1, static_cast<int>(std::ceil(h - cy + hy + 1))); ++j) {
-    const double t = (h - j - 0.5) - cy;
-    if (t > -hy && t <= hy) rows.push_back(j), vs.push_back((hy - t) / (2.0 * hy));
-  }
-  if (cols.empty() || rows.empty()) return;
-  const int levels = sample.mix == 0.0 ? 1 : 2;
-  const int count = static_cast<int>(cols.size());
-  const TextureStore::Level* lv[2] = {&sample.tex->levels[sample.level0], &sample.tex->levels[sample.level1]};
-  const std::array<double, 256>& unit = kUnit;
+}  // namespace
 
+// A textured square drawn upright (up (0, 1)) onto an image of one size, and the source
+// each of its pixels lays down, kept with the texture: a view redrawn with the same
+// square only blends those again, and after an update of the texture samples again just
+// the pixels whose texels changed.
+//
+// s depends on the column alone and t on the row, so each column's and row's taps are
+// worked out once; the arithmetic is the general path's, term for term, so the pixels are
+// the same. Most of a sketch is clear, and a pixel whose texels all have alpha 0 draws
+// nothing: each level knows which runs of texels along a row hold any alpha, so sampling
+// a pixel row visits only the columns whose texels lie in such a run of one of the texel
+// rows it samples.
+struct SquareCache {
+  // What the pixels were sampled for.
+  double cx = 0, cy = 0, hx = 0, hy = 0;
+  int width = 0, height = 0;
+  MSamplerState::TextureFilter filter = MSamplerState::kMinMagMipLinear;
+  MSamplerState::TextureAddress address = MSamplerState::kTexClamp;
+  int mask = 0;
+  Rgba colour;
+  std::size_t levelCount = 0;
+  std::uint64_t synced = 0;  // the texture's serial the pixels were sampled from
+  std::uint64_t used = 0;    // when it was last drawn, to keep the latest few
+
+  // Image columns col0 .. col0 + cols - 1 and rows row0 .. row0 + rows - 1.
+  int col0 = 0, cols = 0, row0 = 0, rows = 0;
+  int levels = 1;
+  int level[2] = {0, 0};
+  double mix = 0.0;
+  bool linear = true;
   // A column's taps of one level: the texels' byte offsets in their row (-1: outside,
   // transparent black) and the weights of the first and the second.
   struct Column {
@@ -269,35 +291,89 @@ void paintUprightTextured(QImage& img, double cx, double cy, double hx, double h
   };
   std::vector<Column> colTaps[2];
   std::vector<Tap> rowTaps[2];
-  // For each run of a level, the first and last column (index into cols) with a texel
-  // in it; with wrapping or mirroring the columns between need not all touch the run,
-  // which only means a few more columns are looked at.
+  // For each run of a level, the first and last column with a texel in it; with
+  // wrapping or mirroring the columns between need not all touch the run, which only
+  // means a few more columns are looked at.
   std::vector<int> runFirst[2], runLast[2];
-  for (int l = 0; l < levels; ++l) {
-    const int runs = (lv[l]->width + TextureStore::kRunTexels - 1) / TextureStore::kRunTexels;
-    runFirst[l].assign(runs, count);
-    runLast[l].assign(runs, -1);
-    for (int k = 0; k < count; ++k) {
-      const Tap t = tapOf(us[k], lv[l]->width, sample.linear, sample.address);
-      colTaps[l].push_back({t.out0 ? -1 : std::ptrdiff_t(t.i0) * 4, t.out1 ? -1 : std::ptrdiff_t(t.i1) * 4, 1 - t.f, t.f});
+  // rows x cols sources, straight 8-bit ARGB (alpha 0: nothing drawn), and per row the
+  // spans of columns [first, last] that draw something.
+  std::vector<QRgb> source;
+  std::vector<std::vector<std::pair<int, int>>> drawn;
+
+  bool sameSquare(double x, double y, double sx, double sy, int w, int h, MSamplerState::TextureFilter f,
+                  MSamplerState::TextureAddress ad, int m, const Rgba& c, std::size_t n) const {
+    return cx == x && cy == y && hx == sx && hy == sy && width == w && height == h && filter == f && address == ad &&
+           mask == m && colour.r == c.r && colour.g == c.g && colour.b == c.b && colour.a == c.a && levelCount == n;
+  }
+};
+
+namespace {
+
+void layOut(SquareCache& q, const Sampler& sample) {
+  const int w = q.width, h = q.height;
+  std::vector<double> us, vs;
+  q.cols = q.rows = 0;
+  for (int i = std::max(0, static_cast<int>(std::floor(q.cx - q.hx - 1))); i <= std::min(w - 1, static_cast<int>(std::ceil(q.cx + q.hx + 1))); ++i) {
+    const double s = (i + 0.5) - q.cx;
+    if (!(s > -q.hx && s <= q.hx)) continue;
+    if (us.empty()) q.col0 = i;
+    us.push_back((s + q.hx) / (2.0 * q.hx));
+  }
+  for (int j = std::max(0, static_cast<int>(std::floor(h - q.cy - q.hy - 1))); j <= std::min(h - 1, static_cast<int>(std::ceil(h - q.cy + q.hy + 1))); ++j) {
+    const double t = (h - j - 0.5) - q.cy;
+    if (!(t > -q.hy && t <= q.hy)) continue;
+    if (vs.empty()) q.row0 = j;
+    vs.push_back((q.hy - t) / (2.0 * q.hy));
+  }
+  q.cols = static_cast<int>(us.size());
+  q.rows = static_cast<int>(vs.size());
+  q.levels = sample.mix == 0.0 ? 1 : 2;
+  q.level[0] = sample.level0;
+  q.level[1] = sample.level1;
+  q.mix = sample.mix;
+  q.linear = sample.linear;
+  for (int l = 0; l < 2; ++l) {
+    q.colTaps[l].clear();
+    q.rowTaps[l].clear();
+    q.runFirst[l].clear();
+    q.runLast[l].clear();
+  }
+  for (int l = 0; l < q.levels; ++l) {
+    const TextureStore::Level& lv = sample.tex->levels[q.level[l]];
+    const int runs = (lv.width + TextureStore::kRunTexels - 1) / TextureStore::kRunTexels;
+    q.runFirst[l].assign(runs, q.cols);
+    q.runLast[l].assign(runs, -1);
+    for (int k = 0; k < q.cols; ++k) {
+      const Tap t = tapOf(us[k], lv.width, q.linear, q.address);
+      q.colTaps[l].push_back({t.out0 ? -1 : std::ptrdiff_t(t.i0) * 4, t.out1 ? -1 : std::ptrdiff_t(t.i1) * 4, 1 - t.f, t.f});
       for (int i : {t.out0 ? -1 : t.i0, t.out1 ? -1 : t.i1}) {
         if (i < 0) continue;
         const int r = i / TextureStore::kRunTexels;
-        runFirst[l][r] = std::min(runFirst[l][r], k);
-        runLast[l][r] = std::max(runLast[l][r], k);
+        q.runFirst[l][r] = std::min(q.runFirst[l][r], k);
+        q.runLast[l][r] = std::max(q.runLast[l][r], k);
       }
     }
-    for (double v : vs) rowTaps[l].push_back(tapOf(v, lv[l]->height, sample.linear, sample.address));
+    for (double v : vs) q.rowTaps[l].push_back(tapOf(v, lv.height, q.linear, q.address));
   }
+  q.source.assign(static_cast<std::size_t>(q.rows) * q.cols, 0);
+  q.drawn.assign(q.rows, {});
+}
 
+// Samples the sources of columns [k0, k1] of rows [r0, r1] again.
+void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int r0, int r1) {
+  const TextureStore::Level* lv[2] = {&tex.levels[q.level[0]], &tex.levels[q.level[1]]};
+  const Rgba c = q.colour;
+  const int mask = q.mask;
   const bool skipClear = mask & MBlendState::kAlphaChannel;
   std::vector<std::pair<int, int>> spans;
   std::vector<std::uint64_t> bits;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  for (int r = r0; r <= r1; ++r) {
+    QRgb* out = &q.source[static_cast<std::size_t>(r) * q.cols];
+    std::fill(out + k0, out + k1 + 1, 0u);
     const std::uint8_t* texRow[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
     double fy[2] = {0.0, 0.0}, gy[2] = {1.0, 1.0};
-    for (int l = 0; l < levels; ++l) {
-      const Tap& ty = rowTaps[l][r];
+    for (int l = 0; l < q.levels; ++l) {
+      const Tap& ty = q.rowTaps[l][r];
       const std::size_t stride = static_cast<std::size_t>(lv[l]->width) * 4;
       texRow[l][0] = ty.out0 ? nullptr : &lv[l]->rgba[ty.i0 * stride];
       texRow[l][1] = ty.out1 ? nullptr : &lv[l]->rgba[ty.i1 * stride];
@@ -306,52 +382,44 @@ void paintUprightTextured(QImage& img, double cx, double cy, double hx, double h
 
     spans.clear();
     if (!skipClear) {
-      spans.emplace_back(0, count - 1);
+      spans.emplace_back(k0, k1);
     } else {
-      for (int l = 0; l < levels; ++l) {
-        const Tap& ty = rowTaps[l][r];
+      for (int l = 0; l < q.levels; ++l) {
+        const Tap& ty = q.rowTaps[l][r];
         const int words = lv[l]->runWords;
         bits.assign(words, 0);
         if (!ty.out0)
-          for (int q = 0; q < words; ++q) bits[q] |= lv[l]->runRow(ty.i0)[q];
+          for (int w = 0; w < words; ++w) bits[w] |= lv[l]->runRow(ty.i0)[w];
         if (!ty.out1)
-          for (int q = 0; q < words; ++q) bits[q] |= lv[l]->runRow(ty.i1)[q];
-        for (int q = 0; q < words; ++q)
-          for (std::uint64_t b = bits[q]; b; b &= b - 1) {
-            const int run = q * 64 + __builtin_ctzll(b);
-            if (runFirst[l][run] <= runLast[l][run]) spans.emplace_back(runFirst[l][run], runLast[l][run]);
+          for (int w = 0; w < words; ++w) bits[w] |= lv[l]->runRow(ty.i1)[w];
+        for (int w = 0; w < words; ++w)
+          for (std::uint64_t b = bits[w]; b; b &= b - 1) {
+            const int run = w * 64 + __builtin_ctzll(b);
+            const int first = std::max(k0, q.runFirst[l][run]), last = std::min(k1, q.runLast[l][run]);
+            if (first <= last) spans.emplace_back(first, last);
           }
       }
-      if (spans.empty()) continue;
       std::sort(spans.begin(), spans.end());
-      std::size_t merged = 0;
-      for (std::size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].first <= spans[merged].second + 1)
-          spans[merged].second = std::max(spans[merged].second, spans[i].second);
-        else
-          spans[++merged] = spans[i];
-      }
-      spans.resize(merged + 1);
     }
 
-    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(rows[r]));
+    int done = k0 - 1;  // spans may overlap: each column once
     for (const auto& span : spans) {
-      for (int k = span.first; k <= span.second; ++k) {
+      for (int k = std::max(span.first, done + 1); k <= span.second; ++k) {
         // Where the sample is transparent nothing is drawn: find that out from the
         // alpha alone.
         if (skipClear) {
           bool clear = true;
-          for (int l = 0; l < levels && clear; ++l) {
-            const Column& tx = colTaps[l][k];
+          for (int l = 0; l < q.levels && clear; ++l) {
+            const SquareCache::Column& tx = q.colTaps[l][k];
             auto alpha = [&](const std::uint8_t* row, std::ptrdiff_t o) { return row && o >= 0 ? row[o + 3] : 0; };
             clear = (alpha(texRow[l][0], tx.o0) | alpha(texRow[l][0], tx.o1) | alpha(texRow[l][1], tx.o0) |
                      alpha(texRow[l][1], tx.o1)) == 0;
           }
           if (clear) continue;
         }
-        double out[2][4];
-        for (int l = 0; l < levels; ++l) {
-          const Column& tx = colTaps[l][k];
+        double v[2][4] = {};
+        for (int l = 0; l < q.levels; ++l) {
+          const SquareCache::Column& tx = q.colTaps[l][k];
           static const std::uint8_t kClear[4] = {0, 0, 0, 0};
           auto texel = [&](const std::uint8_t* row, std::ptrdiff_t o) { return row && o >= 0 ? row + o : kClear; };
           const std::uint8_t* t00 = texel(texRow[l][0], tx.o0);
@@ -360,21 +428,109 @@ void paintUprightTextured(QImage& img, double cx, double cy, double hx, double h
           const std::uint8_t* t11 = texel(texRow[l][1], tx.o1);
           const double fx = tx.f, gx = tx.g;
           for (int ch = 0; ch < 4; ++ch)
-            out[l][ch] = (unit[t00[ch]] * gx + unit[t10[ch]] * fx) * gy[l] + (unit[t01[ch]] * gx + unit[t11[ch]] * fx) * fy[l];
+            v[l][ch] = (kUnit[t00[ch]] * gx + kUnit[t10[ch]] * fx) * gy[l] + (kUnit[t01[ch]] * gx + kUnit[t11[ch]] * fx) * fy[l];
         }
-        Rgba tx{out[0][0], out[0][1], out[0][2], out[0][3]};
-        if (levels == 2) {
-          const double m = sample.mix;
-          tx = {out[0][0] + (out[1][0] - out[0][0]) * m, out[0][1] + (out[1][1] - out[0][1]) * m,
-                out[0][2] + (out[1][2] - out[0][2]) * m, out[0][3] + (out[1][3] - out[0][3]) * m};
+        Rgba tx{v[0][0], v[0][1], v[0][2], v[0][3]};
+        if (q.levels == 2) {
+          const double m = q.mix;
+          tx = {v[0][0] + (v[1][0] - v[0][0]) * m, v[0][1] + (v[1][1] - v[0][1]) * m,
+                v[0][2] + (v[1][2] - v[0][2]) * m, v[0][3] + (v[1][3] - v[0][3]) * m};
         }
         if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
         if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
         if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
         if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
-        Px::over(line[cols[k]], {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+        out[k] = sourceOf({tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
       }
+      done = std::max(done, span.second);
     }
+
+    std::vector<std::pair<int, int>>& d = q.drawn[r];
+    d.clear();
+    for (int k = 0; k < q.cols; ++k) {
+      if (!qAlpha(out[k])) continue;
+      if (!d.empty() && d.back().second == k - 1)
+        d.back().second = k;
+      else
+        d.emplace_back(k, k);
+    }
+  }
+}
+
+// The columns and rows whose taps of the square's levels read texels one change of the
+// texture touched, widened to take them in.
+void widenBy(const SquareCache& q, const TextureStore::Change& change, int& k0, int& k1, int& r0, int& r1) {
+  for (int l = 0; l < q.levels; ++l) {
+    if (q.level[l] >= static_cast<int>(change.levels.size())) continue;
+    const TextureStore::Area& a = change.levels[q.level[l]];
+    auto in = [](int i, bool out, int lo, int hi) { return !out && i >= lo && i < hi; };
+    int c0 = q.cols, c1 = -1, s0 = q.rows, s1 = -1;
+    for (int k = 0; k < q.cols; ++k) {
+      const SquareCache::Column& t = q.colTaps[l][k];
+      if (in(int(t.o0 / 4), t.o0 < 0, a.x0, a.x1) || in(int(t.o1 / 4), t.o1 < 0, a.x0, a.x1)) c0 = std::min(c0, k), c1 = k;
+    }
+    if (c1 < 0) continue;
+    for (int r = 0; r < q.rows; ++r) {
+      const Tap& t = q.rowTaps[l][r];
+      if (in(t.i0, t.out0, a.y0, a.y1) || in(t.i1, t.out1, a.y0, a.y1)) s0 = std::min(s0, r), s1 = r;
+    }
+    if (s1 < 0) continue;
+    k0 = std::min(k0, c0), k1 = std::max(k1, c1), r0 = std::min(r0, s0), r1 = std::max(r1, s1);
+  }
+}
+
+// The square's cache brought up to date with the texture: made (or remade) whole when
+// the square is new or the texture changed more than its log remembers, else sampled
+// again where the texture changed since.
+SquareCache& squareFor(const TextureStore& tex, const Sampler& sample, double cx, double cy, double hx, double hy,
+                       int w, int h, MSamplerState::TextureFilter filter, const Rgba& c, int mask) {
+  constexpr std::size_t kKept = 4;  // a few views, or sizes, drawing one texture
+  static std::uint64_t clock = 0;
+  SquareCache* q = nullptr;
+  for (const auto& e : tex.squares)
+    if (e->sameSquare(cx, cy, hx, hy, w, h, filter, sample.address, mask, c, tex.levels.size())) q = e.get();
+  if (q) {
+    q->used = ++clock;
+    if (q->synced == tex.serial) return *q;
+    const bool logged = !tex.changes.empty() && tex.changes.front().serial <= q->synced + 1;
+    if (logged) {
+      int k0 = q->cols, k1 = -1, r0 = q->rows, r1 = -1;
+      for (const TextureStore::Change& change : tex.changes)
+        if (change.serial > q->synced) widenBy(*q, change, k0, k1, r0, r1);
+      if (k0 <= k1 && r0 <= r1) sampleSources(*q, tex, k0, k1, r0, r1);
+      q->synced = tex.serial;
+      return *q;
+    }
+  } else {
+    if (tex.squares.size() >= kKept) {
+      auto oldest = std::min_element(tex.squares.begin(), tex.squares.end(),
+                                     [](const auto& a, const auto& b) { return a->used < b->used; });
+      tex.squares.erase(oldest);
+    }
+    tex.squares.push_back(std::make_shared<SquareCache>());
+    q = tex.squares.back().get();
+    q->cx = cx, q->cy = cy, q->hx = hx, q->hy = hy, q->width = w, q->height = h;
+    q->filter = filter, q->address = sample.address, q->mask = mask, q->colour = c;
+    q->levelCount = tex.levels.size();
+    q->used = ++clock;
+  }
+  layOut(*q, sample);
+  if (q->cols > 0 && q->rows > 0) sampleSources(*q, tex, 0, q->cols - 1, 0, q->rows - 1);
+  q->synced = tex.serial;
+  return *q;
+}
+
+template <class Px>
+void paintUprightTextured(QImage& img, const TextureStore& tex, double cx, double cy, double hx, double hy,
+                          const Sampler& sample, MSamplerState::TextureFilter filter, const Rgba& c, int mask) {
+  // Every sample would be drawn at alpha 0, which changes nothing.
+  if (quantize(c.a) == 0) return;
+  const SquareCache& q = squareFor(tex, sample, cx, cy, hx, hy, img.width(), img.height(), filter, c, mask);
+  for (int r = 0; r < q.rows; ++r) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(q.row0 + r)) + q.col0;
+    const QRgb* source = &q.source[static_cast<std::size_t>(r) * q.cols];
+    for (const auto& span : q.drawn[r])
+      for (int k = span.first; k <= span.second; ++k) Px::over(line[k], source[k]);
   }
 }
 
@@ -401,13 +557,14 @@ void paintRect(const Drawable& d, QImage& img) {
   }
   if (hx <= 0.0 || hy <= 0.0) return;
   if (!d.texture || d.texture->levels.empty()) {
-    forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double, double) { Px::over(px, c); });
+    const QRgb source = sourceOf(c);
+    forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double, double) { Px::over(px, source); });
     return;
   }
   const Sampler sample(*d.texture, d.filter, d.address, 2.0 * hx, 2.0 * hy);
   const int mask = d.mask;
   if (ux == 0.0 && uy == 1.0) {
-    paintUprightTextured<Px>(img, d.a.x, d.a.y, hx, hy, sample, c, mask);
+    paintUprightTextured<Px>(img, *d.texture, d.a.x, d.a.y, hx, hy, sample, d.filter, c, mask);
     return;
   }
   forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double s, double t) {
@@ -417,7 +574,7 @@ void paintRect(const Drawable& d, QImage& img) {
     if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
     if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
     if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
-    Px::over(px, {tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+    Px::over(px, sourceOf({tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a}));
   });
 }
 
@@ -425,7 +582,7 @@ template <class Px>
 void paintCircle(const Drawable& d, QImage& img) {
   const double r = std::abs(d.radius), w = std::max(1.0, static_cast<double>(d.lineWidth));
   const double outer = d.filled ? r : r + w * 0.5, inner = d.filled ? -1.0 : r - w * 0.5;
-  const Rgba c = colourOf(d.color);
+  const QRgb c = sourceOf(colourOf(d.color));
   forPixels(img, d.a.x - outer, d.a.y - outer, d.a.x + outer, d.a.y + outer, [&](QRgb& px, double x, double y) {
     const double dist = std::hypot(x - d.a.x, y - d.a.y);
     if (dist > inner && dist <= outer) Px::over(px, c);
@@ -449,9 +606,9 @@ void paintText(const Drawable& d, QImage& img) {
   if (d.hasBackground && d.backgroundWidth > 0 && d.backgroundHeight > 0) {
     // The box is centred on the text: across on its advance, up on its ascent and descent.
     const double cx = left + width * 0.5, cy = d.a.y + (fm.ascent() - fm.descent()) * 0.5;
-    const Rgba bg = colourOf(d.backgroundColor);
+    const QRgb bg = sourceOf(colourOf(d.backgroundColor));
     forRect(img, cx, cy, 1.0, 0.0, 0.0, 1.0, d.backgroundWidth * 0.5, d.backgroundHeight * 0.5,
-            [&](QRgb& px, double, double) { blend(px, bg); });
+            [&](QRgb& px, double, double) { over8(px, bg); });
   }
   if (d.text.isEmpty()) return;
   QPainter p(&img);

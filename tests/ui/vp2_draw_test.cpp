@@ -87,9 +87,10 @@ std::vector<unsigned char> probeBytes() {
 
 int q(double v) { return static_cast<int>(std::floor(v * 255.0 + 0.5)); }
 
-// Straight source over an opaque destination, as the blending rule gives it.
+// Straight source over an opaque destination, as the blending rule gives it: the source
+// (texel times colour) is laid down at 8 bits a channel first.
 QRgb over(QRgb src, double alphaScale, QRgb dst) {
-  const double a = qAlpha(src) / 255.0 * alphaScale;
+  const double a = q(qAlpha(src) / 255.0 * alphaScale) / 255.0;
   auto ch = [&](int s, int d) { return q(s / 255.0 * a + d / 255.0 * (1.0 - a)); };
   return qRgba(ch(qRed(src), qRed(dst)), ch(qGreen(src), qGreen(dst)), ch(qBlue(src), qBlue(dst)), 255);
 }
@@ -221,9 +222,10 @@ TEST_F(DrawManagerTest, SamplerAddressModesFiltersAndChannelMasksTable) {
       {"mirror: the edge texel reflected", MSamplerState::kMinMagMipLinear, MSamplerState::kTexMirror,
        MBlendState::kRGBAChannels, qRgb(0, 0, 0), qRgb(255, 255, 255)},
       // Transparent black beyond the edge, filtered straight: alpha 0.625 of (0, 0, 0) and
-      // of (0.625, 0.625, 0.625) over red.
+      // of (0.625, 0.625, 0.625) over red, the source at 8 bits: 159.375 is 159, so green
+      // is 159 * 159 / 255 = 99.1 (not 0.625 * 0.625 * 255 = 99.6).
       {"border: transparent black outside", MSamplerState::kMinMagMipLinear, MSamplerState::kTexBorder,
-       MBlendState::kRGBAChannels, qRgb(96, 0, 0), qRgb(195, 100, 100)},
+       MBlendState::kRGBAChannels, qRgb(96, 0, 0), qRgb(195, 99, 99)},
       {"point filter: whole texels", MSamplerState::kMinMagMipPoint, MSamplerState::kTexWrap,
        MBlendState::kRGBAChannels, qRgb(0, 0, 0), qRgb(255, 255, 255)},
       {"alpha masked out: read as 1", MSamplerState::kMinMagMipLinear, MSamplerState::kTexBorder,

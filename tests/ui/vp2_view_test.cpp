@@ -21,10 +21,11 @@ QRgb at(const QImage& img, int x, int y) { return img.pixel(x, img.height() - 1 
 
 int q(double v) { return static_cast<int>(std::floor(v * 255.0 + 0.5)); }
 
-// The probe's texel over an opaque pixel with the square's colour alpha.
+// The probe's texel over an opaque pixel with the square's colour alpha; the source is
+// laid down at 8 bits a channel.
 QRgb over(int i, int j, double alpha, QRgb dst) {
   const QRgb src = qRgba(20 + 60 * i, 20 + 60 * j, 255 - 40 * (i + j), (i == 3 && j == 0) ? 0 : 255);
-  const double a = qAlpha(src) / 255.0 * alpha;
+  const double a = q(qAlpha(src) / 255.0 * alpha) / 255.0;
   auto ch = [&](int s, int d) { return q(s / 255.0 * a + d / 255.0 * (1.0 - a)); };
   return qRgb(ch(qRed(src), qRed(dst)), ch(qGreen(src), qGreen(dst)), ch(qBlue(src), qBlue(dst)));
 }

@@ -6,6 +6,7 @@
 // pixels of a region's edge, where filtering mixes texels, are not judged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -24,11 +25,14 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <maya/MTextureManager.h>
 #include <maya/MUserData.h>
+#include <maya/MViewport2Renderer.h>
 
 #include "model/frame.h"
 #include "model/image_compare.h"
 #include "model/layer.h"
+#include "model/stroke.h"
 #include "prefs/preferences.h"
 #include "scene/scene.h"
 #include "support/base_node_lookup.h"
@@ -479,5 +483,66 @@ TEST_P(ZoomTest, SquareFollowsTheCameraZoom) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZoomTest, ::testing::ValuesIn(kZoomCases),
                          [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });
+
+// The override brings its texture up to date with only what each composition changed:
+// after every stroke segment, a redraw with nothing new, a view of another camera and back,
+// and the stroke's end, the texture holds the shown composite byte for byte, with the
+// levels a whole upload of it makes.
+TEST_F(DisplayTest, TheTextureHoldsTheCompositeThroughStrokeSegmentsAndCameraChanges) {
+  const QString persp = QStringLiteral("persp"), top = QStringLiteral("top");
+  paint(node, persp, {QRect(100, 100, 300, 200)}, QColor(200, 40, 90));
+  paint(node, top, {QRect(500, 500, 200, 200)}, QColor(20, 200, 60));
+  MHWRender::MTextureManager* textures = MHWRender::MRenderer::theRenderer()->getTextureManager();
+  int checks = 0;
+  auto holds = [&](const QString& camera, const std::string& when) {
+    SCOPED_TRACE(when);
+    MHWRender::MTexture* tex = vp2().findTexture("mqpVP2Texture0");
+    ASSERT_NE(tex, nullptr);
+    const QImage* composite = node->compose(camera);
+    ASSERT_NE(composite, nullptr);
+    const auto store = mqhost::ui::Vp2State::storeOf(tex);
+    ASSERT_EQ(store->levels[0].rgba.size(), static_cast<std::size_t>(composite->sizeInBytes()));
+    EXPECT_TRUE(std::equal(store->levels[0].rgba.begin(), store->levels[0].rgba.end(), composite->constBits()));
+    MHWRender::MTextureDescription desc;
+    tex->textureDescription(desc);
+    const std::string name = "wholeUpload" + std::to_string(checks++);
+    MHWRender::MTexture* whole = textures->acquireTexture(name.c_str(), desc, composite->constBits(), true);
+    ASSERT_NE(whole, nullptr);
+    const auto want = mqhost::ui::Vp2State::storeOf(whole);
+    ASSERT_EQ(store->levels.size(), want->levels.size());
+    for (std::size_t l = 0; l < want->levels.size(); ++l) EXPECT_TRUE(store->levels[l].rgba == want->levels[l].rgba) << l;
+    textures->releaseTexture(whole);
+  };
+  render("persp");
+  holds(persp, "first draw");
+
+  mq::Stroke* stroke = node->beginStroke(persp, false);
+  ASSERT_NE(stroke, nullptr);
+  stroke->kind = mq::Brush;
+  auto segment = [&](int x, int y) {
+    auto* p = new mq::StrokePoint;
+    p->pos = QPoint(x, y);
+    p->width = 24;
+    p->opacity = 0.7f;
+    stroke->points.append(p);
+    stroke->dirty = true;
+  };
+  const QPoint path[] = {{200, 700}, {260, 640}, {330, 610}, {420, 560}, {300, 150}, {310, 160}};
+  for (const QPoint& at : path) {
+    segment(at.x(), at.y());
+    render("persp");
+    holds(persp, "segment to " + std::to_string(at.x()) + ", " + std::to_string(at.y()));
+  }
+  render("persp");
+  holds(persp, "a redraw with nothing new");
+  render("top");
+  holds(top, "a view of another camera");
+  segment(700, 300);
+  render("persp");
+  holds(persp, "back on the stroke's camera");
+  node->cancelStroke();
+  render("persp");
+  holds(persp, "the stroke cancelled");
+}
 
 }  // namespace
