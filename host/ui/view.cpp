@@ -174,7 +174,11 @@ Projection View::projection() {
 }
 
 void View::draw(QImage& target, bool ornaments) {
-  if (legacy_ && legacy_->draw(target, ornaments)) return;
+  if (legacy_ && legacy_->draw(target, ornaments)) {
+    // The gate goes over the frame read back from GL, as over the software drawing.
+    if (ornaments) drawResolutionGate(*this, target);
+    return;
+  }
   target.fill(kBackground);
   // A legacy view that cannot draw in GL (its frame could not be made) shows only its
   // background.
@@ -329,6 +333,7 @@ void View::legacyFrameDrawn() {
   if (!legacy_ || w <= 0 || h <= 0) return;
   if (image_.size() != QSize(w, h)) image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   legacy_->readFrame(image_);
+  drawResolutionGate(*this, image_);
   if (widget_ && widget_->isVisible()) widget_->update();
 }
 
