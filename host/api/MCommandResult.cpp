@@ -24,6 +24,9 @@ MCommandResult::Type MCommandResult::resultType(MStatus* st) const {
     case MelType::IntArray: return kIntArray;
     case MelType::FloatArray: return kDoubleArray;
     case MelType::StringArray: return kStringArray;
+    case MelType::Vector: return kVector;
+    case MelType::VectorArray: return kVectorArray;
+    case MelType::Matrix: return kMatrix;
     case MelType::None: break;
   }
   return kInvalid;

@@ -11,7 +11,9 @@
 
 namespace mqhost::mel {
 
-enum class ExprKind { Literal, ArrayLit, Var, Index, Unary, Cast, Binary, Ternary, Assign, IncDec, Call };
+enum class ExprKind {
+  Literal, ArrayLit, VecLit, Var, Index, Component, Unary, Cast, Binary, Ternary, Assign, IncDec, Call
+};
 
 struct Expr {
   Expr(ExprKind k, int l) : kind(k), line(l) {}
@@ -32,6 +34,12 @@ struct ArrayLitExpr : Expr {
   std::vector<ExprPtr> elems;
 };
 
+// <<1, 2, 3>> (a vector) or <<1, 2; 3, 4>> (a matrix, rows separated by ';').
+struct VecLitExpr : Expr {
+  explicit VecLitExpr(int l) : Expr(ExprKind::VecLit, l) {}
+  std::vector<std::vector<ExprPtr>> rows;
+};
+
 struct VarExpr : Expr {
   VarExpr(int l, std::string n) : Expr(ExprKind::Var, l), name(std::move(n)) {}
   std::string name;  // without '$'
@@ -42,6 +50,13 @@ struct IndexExpr : Expr {
       : Expr(ExprKind::Index, l), name(std::move(n)), index(std::move(i)) {}
   std::string name;
   ExprPtr index;
+  ExprPtr column;  // $m[row][column] of a matrix; null for an array element
+};
+
+struct ComponentExpr : Expr {  // ($v.x), $points[2].y
+  ComponentExpr(int l, ExprPtr e, int a) : Expr(ExprKind::Component, l), operand(std::move(e)), axis(a) {}
+  ExprPtr operand;
+  int axis;  // 0, 1, 2 for x, y, z
 };
 
 struct UnaryExpr : Expr {  // '-', '+' or '!'
@@ -109,7 +124,8 @@ struct ExprStmt : Stmt {
 struct Declarator {
   std::string name;
   bool isArray = false;
-  ExprPtr size;  // int $a[3]
+  ExprPtr size;     // int $a[3]; the rows of matrix $m[2][3]
+  ExprPtr columns;  // the columns of a matrix
   ExprPtr init;
   int line = 0;
 };

@@ -260,6 +260,11 @@ void Interpreter::Impl::execDecl(const DeclStmt& d) {
     frame().line = v.line;
     const Type t = v.isArray ? arrayTypeOf(d.type) : d.type;
     auto initial = [&]() {
+      if (t == Type::Matrix) {
+        Value m = sizedMatrix(v);
+        if (v.init) fitMatrix(m, v.name, converted(eval(*v.init), Type::Matrix));
+        return m;
+      }
       if (v.init) return converted(eval(*v.init), t);
       Value out = Value::defaultOf(t);
       if (v.size) {
@@ -271,6 +276,7 @@ void Interpreter::Impl::execDecl(const DeclStmt& d) {
         switch (t) {
           case Type::IntArray: out.ints().resize(count); break;
           case Type::FloatArray: out.floats().resize(count); break;
+          case Type::VectorArray: out.vectors().resize(count, Vec3{0.0, 0.0, 0.0}); break;
           default: out.strings().resize(count); break;
         }
       }
@@ -458,6 +464,8 @@ namespace {
 // == as MEL means it: strings by content, a string against a number numerically.
 bool sameValue(const Value& a, const Value& b) {
   if (a.type() == Type::String && b.type() == Type::String) return a.asString() == b.asString();
+  if (a.type() == Type::Vector || b.type() == Type::Vector || a.type() == Type::Matrix || b.type() == Type::Matrix)
+    return a == b;
   if (a.type() == Type::Int && b.type() == Type::Int) return a.asInt() == b.asInt();
   return a.asFloat() == b.asFloat();
 }
@@ -500,6 +508,8 @@ Value Interpreter::Impl::eval(const Expr& e) {
   checkStack();
   switch (e.kind) {
     case ExprKind::ArrayLit: return evalArrayLit(static_cast<const ArrayLitExpr&>(e));
+    case ExprKind::VecLit: return evalVecLit(static_cast<const VecLitExpr&>(e));
+    case ExprKind::Component: return evalComponent(static_cast<const ComponentExpr&>(e));
     case ExprKind::Index: return evalIndex(static_cast<const IndexExpr&>(e));
     case ExprKind::Unary: return evalUnary(static_cast<const UnaryExpr&>(e));
     case ExprKind::Cast: return evalCast(static_cast<const CastExpr&>(e));
@@ -518,6 +528,7 @@ Value Interpreter::Impl::evalUnary(const UnaryExpr& u) {
   if (u.op == Tok::Not) return Value(v.truthy() ? 0 : 1);
   if (v.isArray() || v.type() == Type::String) illegal(u.op, v.type());
   if (u.op == Tok::Plus) return v.isNone() ? Value(0) : v;
+  if (v.type() == Type::Vector || v.type() == Type::Matrix) return negated(v);
   if (v.type() == Type::Float) return Value(-v.asFloat());
   return Value(wrap(-static_cast<long long>(v.asInt())));
 }
@@ -562,6 +573,9 @@ void Interpreter::Impl::illegal(Tok op, Type t) {
 }
 
 Value Interpreter::Impl::binary(Tok op, const Value& a, const Value& b) {
+  if (a.type() == Type::Vector || a.type() == Type::Matrix || b.type() == Type::Vector || b.type() == Type::Matrix)
+    return vectorBinary(op, a, b);
+  if (op == Tok::Caret) illegal(op, a.type() == Type::String || a.isNone() ? b.type() : a.type());
   if (a.isArray() || b.isArray()) illegal(op, a.isArray() ? a.type() : b.type());
   const bool anyString = a.type() == Type::String || b.type() == Type::String;
   const bool bothInt = (a.type() == Type::Int || a.isNone()) && (b.type() == Type::Int || b.isNone());
@@ -622,13 +636,21 @@ Value Interpreter::Impl::binary(Tok op, const Value& a, const Value& b) {
 Value Interpreter::Impl::evalArrayLit(const ArrayLitExpr& a) {
   std::vector<Value> items;
   items.reserve(a.elems.size());
-  bool anyString = false, anyFloat = false;
+  bool anyString = false, anyFloat = false, anyVector = false;
   for (const ExprPtr& e : a.elems) {
     items.push_back(eval(*e));
     const Value& v = items.back();
     if (v.isArray()) raise("An array cannot be an element of an array literal.");
+    if (v.type() == Type::Matrix) raise("A matrix cannot be an element of an array literal.");
     anyString |= v.type() == Type::String;
     anyFloat |= v.type() == Type::Float;
+    anyVector |= v.type() == Type::Vector;
+  }
+  if (anyVector && !anyString) {
+    std::vector<Vec3> out;
+    out.reserve(items.size());
+    for (const Value& v : items) out.push_back(converted(v, Type::Vector).vec());
+    return Value(std::move(out));
   }
   if (anyString) {
     std::vector<std::string> out;
@@ -659,7 +681,12 @@ int Interpreter::Impl::indexValue(const Expr& e) {
 
 Value Interpreter::Impl::evalIndex(const IndexExpr& e) {
   const int i = indexValue(*e.index);
+  if (e.column) {
+    const int c = indexValue(*e.column);
+    return Value(matrixCell(lookup(e.name), e.name, i, c));
+  }
   const Var& var = lookup(e.name);
+  if (var.v.type() == Type::Matrix) raise(varName(e.name) + " is a matrix: name an element with [row][column].");
   if (!var.v.isArray()) raise(varName(e.name) + " is not an array.");
   return var.v.element(static_cast<std::size_t>(i));
 }
@@ -678,6 +705,10 @@ void Interpreter::Impl::storeElement(Var& var, const std::string& name, int inde
     case Type::FloatArray:
       if (i >= var.v.floats().size()) var.v.floats().resize(i + 1);
       var.v.floats()[i] = item.asFloat();
+      break;
+    case Type::VectorArray:
+      if (i >= var.v.vectors().size()) var.v.vectors().resize(i + 1, Vec3{0.0, 0.0, 0.0});
+      var.v.vectors()[i] = item.vec();
       break;
     default:
       if (i >= var.v.strings().size()) var.v.strings().resize(i + 1);
@@ -702,6 +733,7 @@ Tok baseOp(Tok assignOp) {
 
 Value Interpreter::Impl::evalAssign(const AssignExpr& a) {
   const Slot s = assign(a);
+  if (s.column >= 0) return Value(s.var->v.cell(s.index, s.column));
   return s.index < 0 ? s.var->v : s.var->v.element(static_cast<std::size_t>(s.index));
 }
 
@@ -728,6 +760,10 @@ Var& Interpreter::Impl::assignVar(const AssignExpr& a) {
     if (v.isNone()) raise("Cannot declare " + varName(name) + " from a value of type void.");
     return *declareHere(name, std::move(v));
   }
+  if (var->v.type() == Type::Matrix) {
+    fitMatrix(var->v, name, converted(v, Type::Matrix));
+    return *var;
+  }
   store(*var, std::move(v));
   return *var;
 }
@@ -735,12 +771,22 @@ Var& Interpreter::Impl::assignVar(const AssignExpr& a) {
 Interpreter::Impl::Slot Interpreter::Impl::assignElement(const AssignExpr& a) {
   const auto& t = static_cast<const IndexExpr&>(*a.target);
   const int i = indexValue(*t.index);
+  if (t.column) {
+    const int c = indexValue(*t.column);
+    Value v = eval(*a.value);
+    Var& var = lookup(t.name);
+    double& cell = matrixCell(var, t.name, i, c);
+    if (a.op != Tok::Assign) v = binary(baseOp(a.op), Value(cell), v);
+    cell = converted(v, Type::Float).asFloat();
+    return Slot{&var, i, c};
+  }
   Value v = eval(*a.value);
   Var* var = findVar(t.name);
   if (!var) {
     if (a.op != Tok::Assign || v.isNone() || v.isArray()) undeclared(t.name);
     var = declareHere(t.name, Value::defaultOf(arrayTypeOf(v.type()))).get();
   }
+  if (var->v.type() == Type::Matrix) raise(varName(t.name) + " is a matrix: name an element with [row][column].");
   if (!var->v.isArray()) raise(varName(t.name) + " is not an array.");
   if (a.op != Tok::Assign) v = binary(baseOp(a.op), var->v.element(i), v);
   storeElement(*var, t.name, i, v);
@@ -768,6 +814,15 @@ void Interpreter::Impl::incDec(const IncDecExpr& e, Value* result) {
   }
   const auto& t = static_cast<const IndexExpr&>(*e.target);
   const int i = indexValue(*t.index);
+  if (t.column) {
+    const int c = indexValue(*t.column);
+    double& cell = matrixCell(lookup(t.name), t.name, i, c);
+    const Value old(cell);
+    const Value now = step(old);
+    cell = now.asFloat();
+    if (result) *result = e.prefix ? now : old;
+    return;
+  }
   Var& var = lookup(t.name);
   if (!var.v.isArray()) raise(varName(t.name) + " is not an array.");
   const Value old = var.v.element(i);

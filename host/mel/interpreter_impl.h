@@ -131,7 +131,8 @@ struct Interpreter::Impl {
   bool evalLogical(const BinaryExpr& b);
   struct Slot {
     Var* var;
-    int index;  // -1: the whole variable
+    int index;        // -1: the whole variable
+    int column = -1;  // a matrix cell's column (index is its row)
   };
   Value evalAssign(const AssignExpr& a);
   Slot assign(const AssignExpr& a);
@@ -144,6 +145,17 @@ struct Interpreter::Impl {
   // The value of e, by reference for a literal or a variable (no copy), else in scratch.
   const Value& evalRef(const Expr& e, Value& scratch);
   Value evalArrayLit(const ArrayLitExpr& a);
+  // Vectors and matrices (interpreter_vectors.cpp)
+  Value evalVecLit(const VecLitExpr& v);
+  Value evalComponent(const ComponentExpr& c);
+  Value vectorBinary(Tok op, const Value& a, const Value& b);
+  Value matrixBinary(Tok op, const Value& a, const Value& b);
+  Value negated(const Value& v);  // unary minus of a vector or matrix
+  double& matrixCell(Var& var, const std::string& name, int row, int column);  // raises outside it
+  // A matrix value put into a matrix variable of a fixed size: smaller ones are padded with
+  // zeros, larger ones refused. A variable of no size yet takes the value's size.
+  void fitMatrix(Value& target, const std::string& name, const Value& m);
+  Value sizedMatrix(const Declarator& d);  // a declaration's zero matrix
   Value evalIndex(const IndexExpr& e);
   int indexValue(const Expr& e);
   void storeElement(Var& var, const std::string& name, int index, const Value& v);

@@ -120,6 +120,10 @@ std::string describe(Tok kind, const std::string& text) {
     case Tok::OrOr: return "'||'";
     case Tok::PlusPlus: return "'++'";
     case Tok::MinusMinus: return "'--'";
+    case Tok::Caret: return "'^'";
+    case Tok::Dot: return "'.'";
+    case Tok::OpenVec: return "'<<'";
+    case Tok::CloseVec: return "'>>'";
   }
   return "token";
 }
@@ -253,8 +257,10 @@ Token Lexer::next() {
       case '`': one(Tok::Backquote); break;
       case '=': d == '=' ? two(Tok::Eq) : one(Tok::Assign); break;
       case '!': d == '=' ? two(Tok::Ne) : one(Tok::Not); break;
-      case '<': d == '=' ? two(Tok::Le) : one(Tok::Lt); break;
-      case '>': d == '=' ? two(Tok::Ge) : one(Tok::Gt); break;
+      case '<': d == '=' ? two(Tok::Le) : d == '<' ? two(Tok::OpenVec) : one(Tok::Lt); break;
+      case '>': d == '=' ? two(Tok::Ge) : d == '>' ? two(Tok::CloseVec) : one(Tok::Gt); break;
+      case '^': one(Tok::Caret); break;
+      case '.': one(Tok::Dot); break;
       case '+':
         d == '=' ? two(Tok::PlusAssign) : d == '+' ? two(Tok::PlusPlus) : one(Tok::Plus);
         break;

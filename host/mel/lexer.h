@@ -20,6 +20,10 @@ enum class Tok {
   Assign, PlusAssign, MinusAssign, StarAssign, SlashAssign, PercentAssign,
   Eq, Ne, Lt, Gt, Le, Ge,
   Plus, Minus, Star, Slash, Percent, Not, AndAnd, OrOr, PlusPlus, MinusMinus,
+  Caret,      // ^, the cross product
+  Dot,        // . before a vector component (x, y, z)
+  OpenVec,    // <<, which opens a vector or matrix literal
+  CloseVec,   // >>
 };
 
 // How a token is spelled in messages ("')'", "end of text", "\"abc\"").

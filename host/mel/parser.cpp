@@ -47,6 +47,8 @@ bool Parser::isTypeWord(const std::string& w, Type* t) {
   if (w == "int") r = Type::Int;
   else if (w == "float") r = Type::Float;
   else if (w == "string") r = Type::String;
+  else if (w == "vector") r = Type::Vector;
+  else if (w == "matrix") r = Type::Matrix;
   else return false;
   if (t) *t = r;
   return true;
@@ -145,7 +147,6 @@ StmtPtr Parser::parseStatement() {
     endStatement();
     return std::make_unique<ExprStmt>(line, std::move(e));
   }
-  if (w == "vector" || w == "matrix") fail("the " + w + " type is not supported");
   if (w == "else" || w == "case" || w == "default") unexpected();
   if (w == "true" || w == "false" || w == "on" || w == "off" || w == "yes" || w == "no") {
     ExprPtr e = parseExpression();
@@ -159,11 +160,8 @@ StmtPtr Parser::parseStatement() {
 
 StmtPtr Parser::parseDeclaration(bool global) {
   Type type = Type::None;
-  if (cur_.kind != Tok::Ident || !isTypeWord(cur_.text, &type)) {
-    if (cur_.kind == Tok::Ident && (cur_.text == "vector" || cur_.text == "matrix"))
-      fail("the " + cur_.text + " type is not supported");
+  if (cur_.kind != Tok::Ident || !isTypeWord(cur_.text, &type))
     fail("expected a type but found " + describe(cur_.kind, cur_.text));
-  }
   auto d = std::make_unique<DeclStmt>(cur_.line, type, global);
   advance();
   for (;;) {
@@ -173,7 +171,17 @@ StmtPtr Parser::parseDeclaration(bool global) {
     v.name = cur_.text;
     v.line = cur_.line;
     advance();
-    if (cur_.kind == Tok::LBracket) {
+    if (type == Type::Matrix) {
+      // A matrix always has its size: matrix $m[ROWS][COLUMNS].
+      const std::string need = "a matrix needs its size: matrix $" + v.name + "[rows][columns]";
+      for (ExprPtr* dim : {&v.size, &v.columns}) {
+        if (cur_.kind != Tok::LBracket) fail(need);
+        advance();
+        if (cur_.kind == Tok::RBracket) fail(need);
+        *dim = parseExpression();
+        expect(Tok::RBracket);
+      }
+    } else if (cur_.kind == Tok::LBracket) {
       advance();
       v.isArray = true;
       if (cur_.kind != Tok::RBracket) v.size = parseExpression();
@@ -202,6 +210,7 @@ StmtPtr Parser::parseProc(bool global) {
   if (cur_.kind == Tok::Ident && isTypeWord(cur_.text, &t)) {
     advance();
     if (cur_.kind == Tok::LBracket) {
+      if (t == Type::Matrix) fail("there are no arrays of matrices");
       advance();
       expect(Tok::RBracket);
       t = arrayTypeOf(t);
@@ -224,6 +233,7 @@ StmtPtr Parser::parseProc(bool global) {
       Param p{cur_.text, pt};
       advance();
       if (cur_.kind == Tok::LBracket) {
+        if (pt == Type::Matrix) fail("there are no arrays of matrices");
         advance();
         expect(Tok::RBracket);
         p.type = arrayTypeOf(pt);
@@ -439,16 +449,43 @@ ExprPtr Parser::parseCommandWords(bool inBackquote) {
     if (c == '$') {
       advance();
       const Token var = cur_;
+      ExprPtr arg;
       if (lex_.at(lex_.pos()) == '[') {
         NestGuard g(*this);
         advance();  // [
         advance();
         ExprPtr idx = parseExpression();
         if (cur_.kind != Tok::RBracket) fail("expected ']' but found " + describe(cur_.kind, cur_.text));
-        call->args.push_back(finish(std::make_unique<IndexExpr>(var.line, var.text, std::move(idx))));
+        auto ie = std::make_unique<IndexExpr>(var.line, var.text, std::move(idx));
+        if (lex_.at(lex_.pos()) == '[') {
+          advance();  // [
+          advance();
+          ie->column = parseExpression();
+          if (cur_.kind != Tok::RBracket) fail("expected ']' but found " + describe(cur_.kind, cur_.text));
+        }
+        arg = finish(std::move(ie));
       } else {
-        call->args.push_back(std::make_unique<VarExpr>(var.line, var.text));
+        arg = std::make_unique<VarExpr>(var.line, var.text);
       }
+      // $v.x as a word: the component, when the name after the point is x, y or z alone.
+      const std::size_t p = lex_.pos();
+      const char axis = lex_.at(p + 1);
+      const char after = lex_.at(p + 2);
+      const bool identAfter = (after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') ||
+                              (after >= '0' && after <= '9') || after == '_';
+      if (lex_.at(p) == '.' && (axis == 'x' || axis == 'y' || axis == 'z') && !identAfter) {
+        advance();  // .
+        arg = finish(std::make_unique<ComponentExpr>(var.line, std::move(arg), axis - 'x'));
+        lex_.seek(lex_.pos() + 1, lex_.line());  // the axis letter
+      }
+      call->args.push_back(std::move(arg));
+      continue;
+    }
+    if (c == '<' && lex_.at(lex_.pos() + 1) == '<') {
+      NestGuard g(*this);
+      advance();  // <<
+      call->args.push_back(parseVectorLiteral());
+      lex_.seek(cur_.start, cur_.line);  // the token after '>>' starts the next word
       continue;
     }
     if (c == '(') {
@@ -496,7 +533,15 @@ ExprPtr Parser::finish(ExprPtr e) {
     case ExprKind::ArrayLit:
       for (const auto& c : static_cast<ArrayLitExpr&>(*e).elems) sub(c);
       break;
-    case ExprKind::Index: sub(static_cast<IndexExpr&>(*e).index); break;
+    case ExprKind::VecLit:
+      for (const auto& row : static_cast<VecLitExpr&>(*e).rows)
+        for (const auto& c : row) sub(c);
+      break;
+    case ExprKind::Index:
+      sub(static_cast<IndexExpr&>(*e).index);
+      sub(static_cast<IndexExpr&>(*e).column);
+      break;
+    case ExprKind::Component: sub(static_cast<ComponentExpr&>(*e).operand); break;
     case ExprKind::Unary: sub(static_cast<UnaryExpr&>(*e).operand); break;
     case ExprKind::Cast: sub(static_cast<CastExpr&>(*e).operand); break;
     case ExprKind::Binary: {
@@ -566,7 +611,7 @@ ExprPtr Parser::parseBinary(int level) {
       case 2: return k == Tok::Eq || k == Tok::Ne;
       case 3: return k == Tok::Lt || k == Tok::Gt || k == Tok::Le || k == Tok::Ge;
       case 4: return k == Tok::Plus || k == Tok::Minus;
-      default: return k == Tok::Star || k == Tok::Slash || k == Tok::Percent;
+      default: return k == Tok::Star || k == Tok::Slash || k == Tok::Percent || k == Tok::Caret;
     }
   };
   ExprPtr lhs = parseBinary(level + 1);
@@ -633,8 +678,51 @@ ExprPtr Parser::parseUnary() {
   return parsePostfix();
 }
 
+ExprPtr Parser::parseComponents(ExprPtr e) {
+  while (cur_.kind == Tok::Dot) {
+    const int line = cur_.line;
+    advance();
+    if (cur_.kind != Tok::Ident || (cur_.text != "x" && cur_.text != "y" && cur_.text != "z"))
+      fail("expected x, y or z after '.' but found " + describe(cur_.kind, cur_.text));
+    const int axis = cur_.text[0] - 'x';
+    advance();
+    e = finish(std::make_unique<ComponentExpr>(line, std::move(e), axis));
+  }
+  return e;
+}
+
+void Parser::parseColumnIndex(IndexExpr& e) {
+  if (cur_.kind != Tok::LBracket) return;
+  advance();
+  e.column = parseExpression();
+  expect(Tok::RBracket);
+}
+
+ExprPtr Parser::parseVectorLiteral() {
+  // cur_ is '<<'. Elements are read above the comparisons, so '>' inside one needs
+  // parentheses, as in the host.
+  NestGuard g(*this);
+  auto lit = std::make_unique<VecLitExpr>(cur_.line);
+  advance();
+  lit->rows.emplace_back();
+  for (;;) {
+    lit->rows.back().push_back(parseBinary(4));
+    if (cur_.kind == Tok::Comma) {
+      advance();
+    } else if (cur_.kind == Tok::Semi) {
+      advance();
+      lit->rows.emplace_back();
+    } else {
+      break;
+    }
+  }
+  if (cur_.kind != Tok::CloseVec) fail("expected '>>' but found " + describe(cur_.kind, cur_.text));
+  advance();
+  return finish(std::move(lit));
+}
+
 ExprPtr Parser::parsePostfix() {
-  ExprPtr e = parsePrimary();
+  ExprPtr e = parseComponents(parsePrimary());
   if ((cur_.kind == Tok::PlusPlus || cur_.kind == Tok::MinusMinus) &&
       (e->kind == ExprKind::Var || e->kind == ExprKind::Index)) {
     const bool inc = cur_.kind == Tok::PlusPlus;
@@ -716,10 +804,13 @@ ExprPtr Parser::parsePrimary() {
         advance();
         ExprPtr idx = parseExpression();
         expect(Tok::RBracket);
-        return finish(std::make_unique<IndexExpr>(line, std::move(name), std::move(idx)));
+        auto ie = std::make_unique<IndexExpr>(line, std::move(name), std::move(idx));
+        parseColumnIndex(*ie);
+        return finish(std::move(ie));
       }
       return std::make_unique<VarExpr>(line, std::move(name));
     }
+    case Tok::OpenVec: return parseVectorLiteral();
     case Tok::LParen: {
       NestGuard g(*this);
       advance();

@@ -74,6 +74,10 @@ class Parser {
   // These stop with cur_ on their closing token, so command syntax can resume reading
   // words right after it.
   ExprPtr parseArrayLiteralUntilClose();
+  ExprPtr parseVectorLiteral();  // cur_ is '<<'; consumes through '>>'
+  // After a variable and its first index: the column index of a matrix element, if any.
+  void parseColumnIndex(IndexExpr& e);
+  ExprPtr parseComponents(ExprPtr e);  // .x, .y, .z after a primary
   ExprPtr parseBackquoteUntilClose();
   ExprPtr finish(ExprPtr e);  // computes the depth and enforces kMaxExprDepth
 

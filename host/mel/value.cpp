@@ -17,12 +17,15 @@ const char* typeName(Type t) {
     case Type::IntArray: return "int[]";
     case Type::FloatArray: return "float[]";
     case Type::StringArray: return "string[]";
+    case Type::Vector: return "vector";
+    case Type::VectorArray: return "vector[]";
+    case Type::Matrix: return "matrix";
   }
   return "";
 }
 
 bool isArrayType(Type t) {
-  return t == Type::IntArray || t == Type::FloatArray || t == Type::StringArray;
+  return t == Type::IntArray || t == Type::FloatArray || t == Type::StringArray || t == Type::VectorArray;
 }
 
 Type elementType(Type t) {
@@ -30,6 +33,7 @@ Type elementType(Type t) {
     case Type::IntArray: return Type::Int;
     case Type::FloatArray: return Type::Float;
     case Type::StringArray: return Type::String;
+    case Type::VectorArray: return Type::Vector;
     default: return t;
   }
 }
@@ -39,6 +43,7 @@ Type arrayTypeOf(Type t) {
     case Type::Int: return Type::IntArray;
     case Type::Float: return Type::FloatArray;
     case Type::String: return Type::StringArray;
+    case Type::Vector: return Type::VectorArray;
     default: return t;
   }
 }
@@ -50,6 +55,18 @@ Value::Value(std::string v) : type_(Type::String), s_(std::move(v)) {}
 Value::Value(std::vector<int> v) : type_(Type::IntArray), ints_(std::move(v)) {}
 Value::Value(std::vector<double> v) : type_(Type::FloatArray), floats_(std::move(v)) {}
 Value::Value(std::vector<std::string> v) : type_(Type::StringArray), strings_(std::move(v)) {}
+Value::Value(const Vec3& v) : type_(Type::Vector), vec_(v) {}
+Value::Value(std::vector<Vec3> v) : type_(Type::VectorArray), vectors_(std::move(v)) {}
+
+Value Value::matrix(int rows, int columns, std::vector<double> cells) {
+  Value m;
+  m.type_ = Type::Matrix;
+  m.rows_ = rows < 0 ? 0 : rows;
+  m.columns_ = columns < 0 ? 0 : columns;
+  cells.resize(static_cast<std::size_t>(m.rows_) * m.columns_, 0.0);
+  m.cells_ = std::move(cells);
+  return m;
+}
 
 Value Value::defaultOf(Type t) {
   switch (t) {
@@ -60,6 +77,9 @@ Value Value::defaultOf(Type t) {
     case Type::IntArray: return Value(std::vector<int>());
     case Type::FloatArray: return Value(std::vector<double>());
     case Type::StringArray: return Value(std::vector<std::string>());
+    case Type::Vector: return Value(Vec3{0.0, 0.0, 0.0});
+    case Type::VectorArray: return Value(std::vector<Vec3>());
+    case Type::Matrix: return matrix(0, 0);
   }
   return Value();
 }
@@ -75,7 +95,30 @@ int truncToInt(double v) {
   return static_cast<int>(v);
 }
 
+// A matrix's first row as a vector (a row shorter than three is padded with zeros).
+Vec3 firstRow(const Value& m) {
+  Vec3 v{0.0, 0.0, 0.0};
+  if (m.rows() > 0)
+    for (int c = 0; c < m.columns() && c < 3; ++c) v[c] = m.cell(0, c);
+  return v;
+}
+
+std::string formatMatrix(const Value& m) {
+  std::string s = "<<";
+  for (int r = 0; r < m.rows(); ++r) {
+    if (r) s += "; ";
+    for (int c = 0; c < m.columns(); ++c) s += (c ? ", " : "") + formatFloat(m.cell(r, c));
+  }
+  return s + ">>";
+}
+
 }  // namespace
+
+double magnitude(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+std::string formatVector(const Vec3& v) {
+  return formatFloat(v[0]) + " " + formatFloat(v[1]) + " " + formatFloat(v[2]);
+}
 
 int Value::asInt() const {
   switch (type_) {
@@ -83,6 +126,8 @@ int Value::asInt() const {
     case Type::Int: return i_;
     case Type::Float: return truncToInt(f_);
     case Type::String: return parseInt(s_);
+    case Type::Vector: return truncToInt(magnitude(vec_));
+    case Type::Matrix: return truncToInt(magnitude(firstRow(*this)));
     default: return element(0).asInt();
   }
 }
@@ -93,6 +138,8 @@ double Value::asFloat() const {
     case Type::Int: return i_;
     case Type::Float: return f_;
     case Type::String: return parseFloat(s_);
+    case Type::Vector: return magnitude(vec_);
+    case Type::Matrix: return magnitude(firstRow(*this));
     default: return element(0).asFloat();
   }
 }
@@ -103,6 +150,8 @@ std::string Value::asString() const {
     case Type::Int: return std::to_string(i_);
     case Type::Float: return formatFloat(f_);
     case Type::String: return s_;
+    case Type::Vector: return formatVector(vec_);
+    case Type::Matrix: return formatMatrix(*this);
     default: return element(0).asString();
   }
 }
@@ -113,6 +162,11 @@ bool Value::truthy() const {
     case Type::Int: return i_ != 0;
     case Type::Float: return f_ != 0.0;
     case Type::String: return !s_.empty();
+    case Type::Vector: return vec_[0] != 0.0 || vec_[1] != 0.0 || vec_[2] != 0.0;
+    case Type::Matrix:
+      for (double d : cells_)
+        if (d != 0.0) return true;
+      return false;
     default: return size() != 0;
   }
 }
@@ -122,6 +176,7 @@ std::size_t Value::size() const {
     case Type::IntArray: return ints_.size();
     case Type::FloatArray: return floats_.size();
     case Type::StringArray: return strings_.size();
+    case Type::VectorArray: return vectors_.size();
     case Type::String: return s_.size();
     default: return 0;
   }
@@ -132,6 +187,7 @@ Value Value::element(std::size_t i) const {
     case Type::IntArray: return Value(i < ints_.size() ? ints_[i] : 0);
     case Type::FloatArray: return Value(i < floats_.size() ? floats_[i] : 0.0);
     case Type::StringArray: return Value(i < strings_.size() ? strings_[i] : std::string());
+    case Type::VectorArray: return Value(i < vectors_.size() ? vectors_[i] : Vec3{0.0, 0.0, 0.0});
     default: return Value();
   }
 }
@@ -150,6 +206,42 @@ bool Value::convertTo(Type t, Value& out) const {
     out = defaultOf(t);
     return true;
   }
+  if (t == Type::Vector) {
+    switch (type_) {
+      case Type::Int:
+      case Type::Float: {
+        const double d = asFloat();
+        out = Value(Vec3{d, d, d});
+        return true;
+      }
+      case Type::String: {
+        Vec3 v;
+        if (!parseVector(s_, v)) return false;
+        out = Value(v);
+        return true;
+      }
+      case Type::IntArray:
+      case Type::FloatArray: {
+        if (size() != 3) return false;
+        out = Value(Vec3{element(0).asFloat(), element(1).asFloat(), element(2).asFloat()});
+        return true;
+      }
+      case Type::Matrix:
+        if (rows_ != 1 || columns_ > 3) return false;
+        out = Value(firstRow(*this));
+        return true;
+      default: return false;
+    }
+  }
+  if (t == Type::Matrix) {
+    if (type_ != Type::Vector) return false;
+    out = matrix(1, 3, {vec_[0], vec_[1], vec_[2]});
+    return true;
+  }
+  if (type_ == Type::Vector && (t == Type::IntArray || t == Type::FloatArray || t == Type::StringArray)) {
+    const Value parts(std::vector<double>{vec_[0], vec_[1], vec_[2]});
+    return parts.convertTo(t, out);
+  }
   if (isArray() != isArrayType(t)) return false;
   if (!isArray()) {
     switch (t) {
@@ -162,14 +254,26 @@ bool Value::convertTo(Type t, Value& out) const {
   const std::size_t n = size();
   switch (t) {
     case Type::IntArray: {
+      if (type_ == Type::VectorArray) return false;
       std::vector<int> v(n);
       for (std::size_t i = 0; i < n; ++i) v[i] = element(i).asInt();
       out = Value(std::move(v));
       break;
     }
     case Type::FloatArray: {
+      if (type_ == Type::VectorArray) return false;
       std::vector<double> v(n);
       for (std::size_t i = 0; i < n; ++i) v[i] = element(i).asFloat();
+      out = Value(std::move(v));
+      break;
+    }
+    case Type::VectorArray: {
+      std::vector<Vec3> v(n);
+      Value item;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!element(i).convertTo(Type::Vector, item)) return false;
+        v[i] = item.vec();
+      }
       out = Value(std::move(v));
       break;
     }
@@ -193,6 +297,9 @@ bool Value::operator==(const Value& o) const {
     case Type::IntArray: return ints_ == o.ints_;
     case Type::FloatArray: return floats_ == o.floats_;
     case Type::StringArray: return strings_ == o.strings_;
+    case Type::Vector: return vec_ == o.vec_;
+    case Type::VectorArray: return vectors_ == o.vectors_;
+    case Type::Matrix: return rows_ == o.rows_ && columns_ == o.columns_ && cells_ == o.cells_;
   }
   return false;
 }
@@ -268,6 +375,49 @@ double parseFloat(const std::string& s, bool* ok) {
   else if (r.ec != std::errc())
     v = 0.0;
   return neg ? -v : v;
+}
+
+bool parseVector(const std::string& s, Vec3& out) {
+  // Each number is read by the lexer's rules for a number word: digits, a point, an exponent.
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  auto skip = [&] {
+    while (i < n && isBlank(s[i])) ++i;
+  };
+  auto number = [&](double& d) {
+    skip();
+    std::size_t j = i;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    while (j < n && (isDigit(s[j]) || s[j] == '.' || s[j] == 'e' || s[j] == 'E' ||
+                     ((s[j] == '+' || s[j] == '-') && (s[j - 1] == 'e' || s[j - 1] == 'E'))))
+      ++j;
+    bool ok = false;
+    d = parseFloat(s.substr(i, j - i), &ok);
+    i = j;
+    return ok;
+  };
+  skip();
+  Vec3 v{0.0, 0.0, 0.0};
+  if (s.compare(i, 2, "<<") == 0) {
+    i += 2;
+    for (int k = 0; k < 3; ++k) {
+      if (!number(v[k])) return false;
+      skip();
+      if (k < 2) {
+        if (i >= n || s[i] != ',') return false;
+        ++i;
+      }
+    }
+    if (s.compare(i, 2, ">>") != 0) return false;
+  } else {
+    for (int k = 0; k < 3; ++k) {
+      if (i < n && !isBlank(s[i]) && k > 0) return false;
+      if (!number(v[k])) return false;
+    }
+    if (i < n && !isBlank(s[i])) return false;
+  }
+  out = v;
+  return true;
 }
 
 }  // namespace mqhost::mel
