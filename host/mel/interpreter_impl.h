@@ -2,6 +2,7 @@
 // built-in procedures (intrinsics.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -171,8 +172,16 @@ struct Interpreter::Impl {
   bool isCallable(const std::string& name);
 
   // The procedures the interpreter implements itself (print, size, eval, catch, ...).
-  struct Builtins;
-  static const std::unordered_map<std::string, Intrinsic>& intrinsics();
+  using IntrinsicTable = std::unordered_map<std::string, Intrinsic>;
+  struct Args;      // argument helpers shared by the groups (intrinsics_args.h)
+  struct Builtins;  // the language's own (intrinsics.cpp)
+  struct StringBuiltins;
+  struct MathBuiltins;
+  // rand's streams ("default" and those scripts name), seeded alike when first used.
+  std::unordered_map<std::string, std::uint64_t> randomStreams;
+  static void addStringIntrinsics(IntrinsicTable& t);  // intrinsics_strings.cpp
+  static void addMathIntrinsics(IntrinsicTable& t);    // intrinsics_math.cpp
+  static const IntrinsicTable& intrinsics();
 };
 
 }  // namespace mqhost::mel

@@ -5,11 +5,11 @@
 #include <climits>
 #include <cmath>
 
-#include "mel/interpreter_impl.h"
+#include "mel/intrinsics_args.h"
 
 namespace mqhost::mel {
 
-struct Interpreter::Impl::Builtins {
+struct Interpreter::Impl::Builtins : Args {
   struct QuietScope {
     explicit QuietScope(int& q) : q_(q) { ++q_; }
     ~QuietScope() { --q_; }
@@ -17,32 +17,6 @@ struct Interpreter::Impl::Builtins {
     QuietScope& operator=(const QuietScope&) = delete;
     int& q_;
   };
-
-  static void arity(Impl& in, const CallExpr& c, std::size_t lo, std::size_t hi) {
-    if (c.args.size() < lo || c.args.size() > hi)
-      in.raise("Wrong number of arguments on call to " + c.name + ".");
-  }
-
-  static Value scalar(Impl& in, const CallExpr& c, std::size_t i) {
-    Value v = in.eval(*c.args[i]);
-    if (v.isArray())
-      in.raise("Argument " + std::to_string(i + 1) + " of " + c.name + " must not be an array (" +
-               typeName(v.type()) + ").");
-    return v;
-  }
-  static std::string str(Impl& in, const CallExpr& c, std::size_t i) { return scalar(in, c, i).asString(); }
-  static int integer(Impl& in, const CallExpr& c, std::size_t i) { return scalar(in, c, i).asInt(); }
-
-  // The variable an argument names, for procedures that fill or empty it.
-  static Var& variableArg(Impl& in, const CallExpr& c, std::size_t i, bool declare) {
-    const Expr& e = *c.args[i];
-    if (e.kind != ExprKind::Var)
-      in.raise("Argument " + std::to_string(i + 1) + " of " + c.name + " must be an array variable.");
-    const std::string& name = static_cast<const VarExpr&>(e).name;
-    if (Var* v = in.findVar(name)) return *v;
-    if (!declare) in.undeclared(name);
-    return *in.declareHere(name, Value(std::vector<std::string>()));
-  }
 
   static Value print(Impl& in, const CallExpr& c) {
     arity(in, c, 1, 1);
@@ -263,45 +237,12 @@ struct Interpreter::Impl::Builtins {
     return Value(0);
   }
 
-  static Value number(Impl& in, const CallExpr& c, std::size_t i) {
-    Value v = scalar(in, c, i);
-    if (v.type() == Type::Int || v.type() == Type::Float) return v;
-    return Value(v.asFloat());
-  }
-
-  static Value abs_(Impl& in, const CallExpr& c) {
-    arity(in, c, 1, 1);
-    const Value v = number(in, c, 0);
-    if (v.type() == Type::Int) return Value(v.asInt() == INT_MIN ? INT_MIN : std::abs(v.asInt()));
-    return Value(std::fabs(v.asFloat()));
-  }
-
-  template <double (*F)(double)>
-  static Value math(Impl& in, const CallExpr& c) {
-    arity(in, c, 1, 1);
-    return Value(F(number(in, c, 0).asFloat()));
-  }
-
-  template <bool Max>
-  static Value minMax(Impl& in, const CallExpr& c) {
-    arity(in, c, 2, 2);
-    const Value a = number(in, c, 0), b = number(in, c, 1);
-    if (a.type() == Type::Int && b.type() == Type::Int)
-      return Value(Max ? std::max(a.asInt(), b.asInt()) : std::min(a.asInt(), b.asInt()));
-    return Value(Max ? std::max(a.asFloat(), b.asFloat()) : std::min(a.asFloat(), b.asFloat()));
-  }
 };
 
-namespace {
-double floorD(double v) { return std::floor(v); }
-double ceilD(double v) { return std::ceil(v); }
-double truncD(double v) { return std::trunc(v); }
-double sqrtD(double v) { return std::sqrt(v); }
-}  // namespace
-
-const std::unordered_map<std::string, Interpreter::Impl::Intrinsic>& Interpreter::Impl::intrinsics() {
+const Interpreter::Impl::IntrinsicTable& Interpreter::Impl::intrinsics() {
   using B = Builtins;
-  static const std::unordered_map<std::string, Intrinsic> table = {
+  static const IntrinsicTable table = [] {
+    IntrinsicTable t = {
       {"print", &B::print},
       {"size", &B::size},
       {"clear", &B::clear},
@@ -322,14 +263,11 @@ const std::unordered_map<std::string, Interpreter::Impl::Intrinsic>& Interpreter
       {"startsWith", &B::startsWith},
       {"endsWith", &B::endsWith},
       {"stringArrayContains", &B::stringArrayContains},
-      {"abs", &B::abs_},
-      {"floor", &B::math<floorD>},
-      {"ceil", &B::math<ceilD>},
-      {"trunc", &B::math<truncD>},
-      {"sqrt", &B::math<sqrtD>},
-      {"min", &B::minMax<false>},
-      {"max", &B::minMax<true>},
-  };
+    };
+    addStringIntrinsics(t);
+    addMathIntrinsics(t);
+    return t;
+  }();
   return table;
 }
 

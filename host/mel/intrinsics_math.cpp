@@ -1,0 +1,224 @@
+// The host's number and vector procedures.
+#include <climits>
+#include <cmath>
+
+#include "mel/intrinsics_args.h"
+
+namespace mqhost::mel {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint64_t kFirstState = 0x853c49e6748fea9bULL;  // every stream starts here
+
+double nextUniform(std::uint64_t& state) {
+  // splitmix64: the same sequence on every machine and standard library.
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);  // [0, 1)
+}
+
+double degToRad(double d) { return d * kPi / 180.0; }
+double radToDeg(double r) { return r * 180.0 / kPi; }
+double sind(double d) { return std::sin(degToRad(d)); }
+double cosd(double d) { return std::cos(degToRad(d)); }
+double tand(double d) { return std::tan(degToRad(d)); }
+double asind(double v) { return radToDeg(std::asin(v)); }
+double acosd(double v) { return radToDeg(std::acos(v)); }
+double atand(double v) { return radToDeg(std::atan(v)); }
+double signOf(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
+double sinD(double v) { return std::sin(v); }
+double cosD(double v) { return std::cos(v); }
+double tanD(double v) { return std::tan(v); }
+double asinD(double v) { return std::asin(v); }
+double acosD(double v) { return std::acos(v); }
+double atanD(double v) { return std::atan(v); }
+double expD(double v) { return std::exp(v); }
+double logD(double v) { return std::log(v); }
+double log10D(double v) { return std::log10(v); }
+double sqrtD(double v) { return std::sqrt(v); }
+double floorD(double v) { return std::floor(v); }
+double ceilD(double v) { return std::ceil(v); }
+double truncD(double v) { return std::trunc(v); }
+double atan2D(double y, double x) { return std::atan2(y, x); }
+double atan2d(double y, double x) { return radToDeg(std::atan2(y, x)); }
+double powD(double b, double e) { return std::pow(b, e); }
+double hypotD(double a, double b) { return std::hypot(a, b); }
+
+Vec3 crossOf(const Vec3& a, const Vec3& b) {
+  return Vec3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dotOf(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+struct Interpreter::Impl::MathBuiltins : Args {
+  static Value number(Impl& in, const CallExpr& c, std::size_t i) {
+    Value v = scalar(in, c, i);
+    if (v.type() == Type::Int || v.type() == Type::Float) return v;
+    return Value(v.asFloat());
+  }
+
+  static Value abs_(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    const Value v = scalar(in, c, 0);
+    if (v.type() == Type::Vector)
+      return Value(Vec3{std::fabs(v.vec()[0]), std::fabs(v.vec()[1]), std::fabs(v.vec()[2])});
+    if (v.type() == Type::Int) return Value(v.asInt() == INT_MIN ? INT_MIN : std::abs(v.asInt()));
+    return Value(std::fabs(v.asFloat()));
+  }
+
+  template <double (*F)(double)>
+  static Value math(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    return Value(F(number(in, c, 0).asFloat()));
+  }
+
+  template <double (*F)(double, double)>
+  static Value math2(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    return Value(F(number(in, c, 0).asFloat(), number(in, c, 1).asFloat()));
+  }
+
+  template <bool Max>
+  static Value minMax(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    const Value a = number(in, c, 0), b = number(in, c, 1);
+    if (a.type() == Type::Int && b.type() == Type::Int)
+      return Value(Max ? std::max(a.asInt(), b.asInt()) : std::min(a.asInt(), b.asInt()));
+    return Value(Max ? std::max(a.asFloat(), b.asFloat()) : std::min(a.asFloat(), b.asFloat()));
+  }
+
+  // clamp(low, high, value)
+  static Value clamp(Impl& in, const CallExpr& c) {
+    arity(in, c, 3, 3);
+    const double lo = number(in, c, 0).asFloat(), hi = number(in, c, 1).asFloat();
+    const double v = number(in, c, 2).asFloat();
+    return Value(v < lo ? lo : v > hi ? hi : v);
+  }
+
+  static Value mag(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    return Value(magnitude(vec(in, c, 0)));
+  }
+
+  static Value unit(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    const Vec3 v = vec(in, c, 0);
+    const double m = magnitude(v);
+    if (m == 0.0) return Value(v);  // the zero vector has no direction: it stays zero
+    return Value(Vec3{v[0] / m, v[1] / m, v[2] / m});
+  }
+
+  static Value cross(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    return Value(crossOf(vec(in, c, 0), vec(in, c, 1)));
+  }
+
+  static Value dot(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    return Value(dotOf(vec(in, c, 0), vec(in, c, 1)));
+  }
+
+  // angle(a, b): between two vectors, in radians (0 when either has no length).
+  static Value angle(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    const Vec3 a = vec(in, c, 0), b = vec(in, c, 1);
+    const double m = magnitude(a) * magnitude(b);
+    if (m == 0.0) return Value(0.0);
+    const double cosine = dotOf(a, b) / m;
+    return Value(std::acos(cosine > 1 ? 1 : cosine < -1 ? -1 : cosine));
+  }
+
+  // rand([stream,] max) or rand([stream,] min, max), numbers or vectors (one draw a component).
+  static Value rand(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 3);
+    std::size_t first = 0;
+    std::string stream = "default";
+    if (c.args.size() == 3 || (c.args.size() == 2 && isStreamName(in.eval(*c.args[0])))) {
+      stream = str(in, c, 0);
+      first = 1;
+    }
+    const std::size_t count = c.args.size() - first;
+    const Value hiArg = scalar(in, c, first + count - 1);
+    const Value loArg = count == 2 ? scalar(in, c, first) : Value(0);
+    std::uint64_t& state = streamState(in, stream);
+    if (hiArg.type() == Type::Vector || loArg.type() == Type::Vector) {
+      const Vec3 lo = spread(in, c, loArg), hi = spread(in, c, hiArg);
+      Vec3 out{};
+      for (int k = 0; k < 3; ++k) out[k] = lo[k] + (hi[k] - lo[k]) * nextUniform(state);
+      return Value(out);
+    }
+    const double lo = loArg.asFloat(), hi = hiArg.asFloat();
+    return Value(lo + (hi - lo) * nextUniform(state));
+  }
+
+  // seed([stream,] n): restarts the stream's sequence; answers n.
+  static Value seed(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 2);
+    const std::string stream = c.args.size() == 2 ? str(in, c, 0) : std::string("default");
+    const int n = integer(in, c, c.args.size() - 1);
+    streamState(in, stream) = kFirstState ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * 0x9e3779b97f4a7c15ULL);
+    return Value(n);
+  }
+
+ private:
+  static bool isStreamName(const Value& v) {
+    bool ok = false;
+    if (v.type() == Type::String) parseFloat(v.text(), &ok);
+    return v.type() == Type::String && !ok;
+  }
+  static std::uint64_t& streamState(Impl& in, const std::string& name) {
+    return in.randomStreams.emplace(name, kFirstState).first->second;
+  }
+  static Vec3 spread(Impl& in, const CallExpr& c, const Value& v) {
+    Value out;
+    if (!v.convertTo(Type::Vector, out)) in.raise(c.name + ": a range must be a number or a vector.");
+    return out.vec();
+  }
+};
+
+void Interpreter::Impl::addMathIntrinsics(IntrinsicTable& t) {
+  using B = MathBuiltins;
+  t["abs"] = &B::abs_;
+  t["floor"] = &B::math<floorD>;
+  t["ceil"] = &B::math<ceilD>;
+  t["trunc"] = &B::math<truncD>;
+  t["sqrt"] = &B::math<sqrtD>;
+  t["sin"] = &B::math<sinD>;
+  t["cos"] = &B::math<cosD>;
+  t["tan"] = &B::math<tanD>;
+  t["asin"] = &B::math<asinD>;
+  t["acos"] = &B::math<acosD>;
+  t["atan"] = &B::math<atanD>;
+  t["sind"] = &B::math<sind>;
+  t["cosd"] = &B::math<cosd>;
+  t["tand"] = &B::math<tand>;
+  t["asind"] = &B::math<asind>;
+  t["acosd"] = &B::math<acosd>;
+  t["atand"] = &B::math<atand>;
+  t["exp"] = &B::math<expD>;
+  t["log"] = &B::math<logD>;
+  t["log10"] = &B::math<log10D>;
+  t["sign"] = &B::math<signOf>;
+  t["deg_to_rad"] = &B::math<degToRad>;
+  t["rad_to_deg"] = &B::math<radToDeg>;
+  t["atan2"] = &B::math2<atan2D>;
+  t["atan2d"] = &B::math2<atan2d>;
+  t["pow"] = &B::math2<powD>;
+  t["hypot"] = &B::math2<hypotD>;
+  t["min"] = &B::minMax<false>;
+  t["max"] = &B::minMax<true>;
+  t["clamp"] = &B::clamp;
+  t["mag"] = &B::mag;
+  t["unit"] = &B::unit;
+  t["cross"] = &B::cross;
+  t["dot"] = &B::dot;
+  t["angle"] = &B::angle;
+  t["rand"] = &B::rand;
+  t["seed"] = &B::seed;
+}
+
+}  // namespace mqhost::mel
