@@ -16,6 +16,7 @@ void registerEnvironmentBuiltins(Session& s) {
     sx.addFlag("-api", "-apiVersion");
     sx.addFlag("-li", "-linux");
     sx.addFlag("-win", "-windows");
+    sx.addFlag("-nt", "-nt");
     sx.addFlag("-mac", "-macOS");
     sx.addFlag("-os", "-operatingSystem");
     sx.addFlag("-p", "-product");
@@ -24,7 +25,7 @@ void registerEnvironmentBuiltins(Session& s) {
       if (c.db.isFlagSet("-v")) return Value("2019");
       if (c.db.isFlagSet("-api")) return Value(20190300);
       if (c.db.isFlagSet("-li")) return Value(1);
-      if (c.db.isFlagSet("-win") || c.db.isFlagSet("-mac")) return Value(0);
+      if (c.db.isFlagSet("-win") || c.db.isFlagSet("-nt") || c.db.isFlagSet("-mac")) return Value(0);
       if (c.db.isFlagSet("-os")) return Value("linux64");
       return Value("mqhost, a stand-in for the host's 2019 API");
     });

@@ -195,6 +195,7 @@ void Session::registerBuiltins() {
   registerTimeBuiltins(*this);
   registerScriptBuiltins(*this);
   registerToolBuiltins(*this);
+  registerFileSystemBuiltins(*this);
   registerSceneBuiltins(*this);
   registerUiBuiltins(*this);
 }

@@ -41,6 +41,8 @@ struct SessionOptions {
   std::vector<std::string> scriptPath;
 };
 
+class MelFiles;  // the files MEL's fopen opened (builtins_files.cpp)
+
 class Session : public mel::CommandHost {
  public:
   explicit Session(SessionOptions options = SessionOptions());
@@ -104,6 +106,8 @@ class Session : public mel::CommandHost {
   ScriptJobs& scriptJobs() { return *scriptJobs_; }
   ToolContexts& tools() { return *tools_; }
   scene::Scene& scene() { return *scene_; }
+  // The files scripts opened with fopen; they close with the session.
+  MelFiles& melFiles();
   // Viewport 2.0: draw override creators and overrides, textures (host/ui/vp2.h).
   ui::Vp2State& vp2();
   // The user interface (main window, views, time slider); null in batch mode.
@@ -157,6 +161,7 @@ class Session : public mel::CommandHost {
   std::unique_ptr<mel::Interpreter> interp_;
   std::unique_ptr<scene::Scene> scene_;
   std::shared_ptr<ui::Vp2State> vp2_;  // made when first asked for
+  std::shared_ptr<MelFiles> melFiles_;  // made when first asked for
   std::unique_ptr<ui::Ui> ui_;
   std::vector<mel::Value> results_;
   std::vector<bool> undoEnabled_;  // one per nested execute
@@ -176,6 +181,7 @@ void registerUndoBuiltins(Session& s);
 void registerTimeBuiltins(Session& s);
 void registerScriptBuiltins(Session& s);
 void registerToolBuiltins(Session& s);
+void registerFileSystemBuiltins(Session& s);
 void registerSceneBuiltins(Session& s);  // host/scene
 void registerUiBuiltins(Session& s);     // host/ui
 

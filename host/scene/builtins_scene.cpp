@@ -390,9 +390,18 @@ Value parentCmd(BuiltinCall& c) {
 
 Value selectCmd(BuiltinCall& c) {
   Scene& s = sceneOf(c);
-  std::vector<NodePtr> before = s.selection();
+  // -hilite works on the hilite list as the rest work on the selection.
+  const bool hi = c.db.isFlagSet("-hi");
+  std::vector<NodePtr> before = hi ? s.hilite() : s.selection();
   std::vector<NodePtr> sel = before;
   std::vector<NodePtr> given;
+  if (c.db.isFlagSet("-all")) {
+    if (!c.objects().empty()) c.fail("select: -all takes no objects");
+    // Every object at the top of the scene but the start-up cameras, as Select All does.
+    for (const NodePtr& n : s.dagOrder())
+      if (n->inScene && n->isDag() && !n->isWorld() && n->parent && n->parent->isWorld() && !n->isDefault)
+        given.push_back(n);
+  }
   for (const std::string& o : c.objects())
     for (const NodePtr& n : matchOrFail(c, s, o))
       if (std::find(given.begin(), given.end(), n) == given.end()) given.push_back(n);
@@ -419,8 +428,17 @@ Value selectCmd(BuiltinCall& c) {
         sel.erase(it);
     }
   } else {
-    if (given.empty() && c.objects().empty()) c.fail("select: give the objects to select (or -clear)");
+    if (given.empty() && c.objects().empty() && !c.db.isFlagSet("-all"))
+      c.fail("select: give the objects to select (or -clear)");
     sel = given;
+  }
+  if (hi) {
+    s.setHilite(sel);
+    std::vector<NodePtr> after = s.hilite();
+    if (after != before)
+      recordUndo(
+          c, [&s, before] { s.setHilite(before); }, [&s, after] { s.setHilite(after); });
+    return Value();
   }
   // A file read names the node its next setAttr lines are for.
   if (s.reading && !given.empty()) {
@@ -463,6 +481,8 @@ Value lsCmd(BuiltinCall& c) {
   std::vector<NodePtr> pool;
   if (c.db.isFlagSet("-sl")) {
     pool = s.selection();
+  } else if (c.db.isFlagSet("-hl")) {
+    pool = s.hilite();
   } else if (c.db.isFlagSet("-dag") || c.db.isFlagSet("-tr") || c.db.isFlagSet("-s") || c.db.isFlagSet("-ca")) {
     pool = s.dagOrder();
   } else {
@@ -694,6 +714,8 @@ void registerSceneBuiltins(Session& s) {
     sx.addFlag("-tgl", "-toggle");
     sx.addFlag("-cl", "-clear");
     sx.addFlag("-ne", "-noExpand");
+    sx.addFlag("-hi", "-hilite");
+    sx.addFlag("-all", "-all");
     addBuiltin(s, "select", sx, selectCmd);
   }
   {
@@ -709,6 +731,8 @@ void registerSceneBuiltins(Session& s) {
     sx.addFlag("-ca", "-cameras");
     sx.addFlag("-st", "-showType");
     sx.addFlag("-o", "-objectsOnly");
+    sx.addFlag("-hl", "-hilite");
+    sx.addFlag("-fl", "-flatten");
     addBuiltin(s, "ls", sx, lsCmd);
   }
   {

@@ -41,6 +41,7 @@ Scene::~Scene() {
   // Whatever plug-in objects are left must go while their code is still loaded.
   for (const NodePtr& n : nodes_) n->destroyUser();
   selection_.clear();
+  hilite_.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -434,6 +435,7 @@ void Scene::resetToStartup() {
     for (const NodePtr& n : all)
       if (n->inScene && (!n->isDag() || n->parent == world_.get())) remove(n);
     selection_.clear();
+    hilite_.clear();
   };
   removeAll();
   references.clear();
@@ -751,6 +753,20 @@ void Scene::setSelection(std::vector<NodePtr> nodes) {
   selection_ = std::move(clean);
   // A file read makes and selects node after node; listeners hear once, at its end.
   if (!fileState.reading) fire("SelectionChanged");
+}
+
+std::vector<NodePtr> Scene::hilite() const {
+  std::vector<NodePtr> out;
+  for (const NodePtr& n : hilite_)
+    if (n->inScene) out.push_back(n);
+  return out;
+}
+
+void Scene::setHilite(std::vector<NodePtr> nodes) {
+  hilite_.clear();
+  for (NodePtr& n : nodes)
+    if (n && n->inScene && n != world_ && std::find(hilite_.begin(), hilite_.end(), n) == hilite_.end())
+      hilite_.push_back(std::move(n));
 }
 
 void Scene::fire(const std::string& event) { session_.fireEvent(event); }

@@ -110,6 +110,10 @@ class Scene {
 
   // ------------------------------------------------------------------ selection
   const std::vector<NodePtr>& selection() const { return selection_; }
+  // The hilite list (objects opened for component editing: select -hi, ls -hilite), of
+  // the nodes still in the scene.
+  std::vector<NodePtr> hilite() const;
+  void setHilite(std::vector<NodePtr> nodes);
   // Replaces the active selection; fires "SelectionChanged" when it changed.
   void setSelection(std::vector<NodePtr> nodes);
 
@@ -169,6 +173,7 @@ class Scene {
   std::vector<NodePtr> nodes_;
   std::unordered_map<std::string, Node*> byName_;
   std::vector<NodePtr> selection_;
+  std::vector<NodePtr> hilite_;
   std::uint64_t nextSerial_ = 1;
   std::uint64_t changes_ = 0, savedAt_ = 0;
 };
