@@ -867,7 +867,7 @@ bool Interpreter::Impl::autoSource(const std::string& name) {
 }
 
 bool Interpreter::Impl::isCallable(const std::string& name) {
-  return intrinsics().count(name) || findProc(name).def || host.hasCommand(name);
+  return intrinsics().count(name) || findProc(name).def || libraryIntrinsics().count(name) || host.hasCommand(name);
 }
 
 Value Interpreter::Impl::call(const CallExpr& c) {
@@ -878,6 +878,9 @@ Value Interpreter::Impl::call(const CallExpr& c) {
     // A copy: the proc table may change while the proc runs.
     const ProcRef ref = findProc(c.name);
     if (ref.def) return callProc(ref, c);
+    const auto& library = libraryIntrinsics();
+    auto lib = library.find(c.name);
+    if (lib != library.end()) return lib->second(*this, c);
     if (host.hasCommand(c.name)) return runCommand(c.name, c);
     // An unknown name: the host sources NAME.mel from the script path and tries again.
     if (attempt == 0 && !autoSource(c.name)) break;

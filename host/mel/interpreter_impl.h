@@ -182,6 +182,9 @@ struct Interpreter::Impl {
   static void addStringIntrinsics(IntrinsicTable& t);  // intrinsics_strings.cpp
   static void addMathIntrinsics(IntrinsicTable& t);    // intrinsics_math.cpp
   static const IntrinsicTable& intrinsics();
+  // The host's library procedures (strings, numbers, vectors): like host commands, a
+  // script's own proc of the same name comes first.
+  static const IntrinsicTable& libraryIntrinsics();
 };
 
 }  // namespace mqhost::mel

@@ -147,7 +147,7 @@ struct Interpreter::Impl::Builtins : Args {
       if (p.unit->file.empty()) return Value("Mel procedure entered interactively.");
       return Value("Mel procedure found in: " + p.unit->file);
     }
-    if (in.host.hasCommand(name)) return Value("Command");
+    if (libraryIntrinsics().count(name) || in.host.hasCommand(name)) return Value("Command");
     return Value("Unknown");
   }
 
@@ -264,6 +264,14 @@ const Interpreter::Impl::IntrinsicTable& Interpreter::Impl::intrinsics() {
       {"endsWith", &B::endsWith},
       {"stringArrayContains", &B::stringArrayContains},
     };
+    return t;
+  }();
+  return table;
+}
+
+const Interpreter::Impl::IntrinsicTable& Interpreter::Impl::libraryIntrinsics() {
+  static const IntrinsicTable table = [] {
+    IntrinsicTable t;
     addStringIntrinsics(t);
     addMathIntrinsics(t);
     return t;

@@ -1,0 +1,138 @@
+// The host's string, pattern, number and vector procedures against a scripted host, each
+// row a program with the exact output and messages it must give. Rows that repeat an
+// example of the host's MEL reference expect the reference's result (floats print with up
+// to 10 digits here, where the host's Script Editor shows 6).
+#include "mel_harness.h"
+
+namespace mqhost::mel {
+namespace {
+
+const std::vector<Program>& functionPrograms() {
+  static const std::vector<Program> kPrograms = {
+      // --- match: the host's regular expressions
+      {"MatchReferenceExamples",
+       R"mel(print(match("this", "this is a test") + "|" + match("a*b*", "abbcc") + "|" + match("a*b*", "bbccc") + "|"
+               + match("a+b+", "abbcc") + "|" + match("a+b+", "bbccc") + "|" + match("^the", "the red fox") + "|"
+               + match("^the", "chase the fox") + "|" + match("fox$", "the red fox") + "|" + match("fox$", "foxes"));)mel",
+       "this|abb|bb|abb||the||fox|", {}, true},
+      {"MatchSetsGroupsAndEscapes",
+       R"mel(print(match("[0-9]+", "sceneRender019.iff") + "|" + match("[^a-z]+", "abcDEF12ghi") + "|"
+               + match("(abc)+", "123abcabc456") + "|" + match("\\.[a-z]+$", "file.name.mel") + "|"
+               + match("[]a]+", "x]a]y") + "|" + match("[a-]+", "x-a-y") + "|" + match(".*", "") + "|" + match("(a)(b)+c", "zabbbc"));)mel",
+       "019|DEF12|abcabc|.mel|]a]|-a-||abbbc", {}, true},
+      {"MatchTakesTheLeftmostThenTheLongest",
+       R"mel(print("[" + match("a*", "baaa") + "][" + match("a+", "baaa") + "][" + match("(ab)*a", "xababa") + "][" + match("b*c", "abbbcbc") + "]");)mel",
+       "[][aaa][ababa][bbbc]", {}, true},
+      {"MatchHasNoOtherOperators",
+       R"mel(print(match("a?", "xa?y") + "|" + match("a|b", "b a|b") + "|" + match("x{2}", "xx x{2}") + "|" + match("^*", "*a"));)mel",
+       "a?|a|b|x{2}|*", {}, true},
+      {"MatchAnchorsInsideAPattern", R"mel(print(match("a^b", "xa^b") + "|" + match("a$b", "a$b") + "|" + match("(^x)", "xx"));)mel",
+       "a^b|a$b|x", {}, true},
+      {"MatchOnAVeryLongText", "print(size(match(\"b+$\", \"" + repeat("a", 200000) + "bbb\")) + \" \" + size(match(\"(a*)*b\", \"" +
+                                   repeat("a", 50000) + "\")));",
+       "3 0", {}, true},
+      {"MatchUnclosedGroup", "match \"(ab\" \"x\";", "",
+       {"E: line 1: match: the regular expression \"(ab\" is not valid: a '(' without its ')'."}, false},
+      {"MatchUnclosedSet", "match \"[ab\" \"x\";", "",
+       {"E: line 1: match: the regular expression \"[ab\" is not valid: a '[' without its ']'."}, false},
+      {"MatchStrayParenthesis", "print(match(\"ab)\", \"x\"));", "",
+       {"E: line 1: match: the regular expression \"ab)\" is not valid: a ')' without its '('."}, false},
+
+      // --- substitute, substituteAllString
+      {"SubstituteReferenceExamples",
+       R"mel(string $test = "Hello -%there%-"; string $regularExpr = "-%.*%-";
+          string $s1 = `substitute $regularExpr $test "Mel"`; string $s2 = `substitute "foo" $test "Mel"`;
+          print($s1 + "|" + $s2 + "|" + substitute("o", "foo boo", "0") + "|" + substitute("x*", "abc", "-"));)mel",
+       "Hello Mel|Hello -%there%-|f0o boo|-abc", {}, true},
+      {"SubstituteAllString",
+       R"mel(print(substituteAllString("a.b.c", ".", "::") + "|" + substituteAllString("aaa", "aa", "X") + "|"
+               + substituteAllString("pCube1|pCube1Shape", "pCube1", "box") + "|" + substituteAllString("same", "", "x") + "|"
+               + substituteAllString("a*b", "*", "."));)mel",
+       "a::b::c|Xa|box|boxShape|same|a.b", {}, true},
+
+      // --- gmatch: shell patterns
+      {"GmatchReferenceExamples",
+       R"mel(print(gmatch("matches", "m*s") + " " + gmatch("matches", "mat*") + " " + gmatch("matches", "ma[a-z]ches") + " "
+               + gmatch("matches", "ma[!a-m]ches") + " " + gmatch("matches", "ma?ches") + " " + gmatch("no match", "?atch"));)mel",
+       "1 1 1 1 1 0", {}, true},
+      {"GmatchEscapesAndEdges",
+       R"mel(print("" + gmatch("a?c", "a\\?c") + gmatch("abc", "a\\?c") + gmatch("x*y", "x\\*y") + gmatch("xzy", "x\\*y") + " "
+               + gmatch("", "*") + gmatch("", "?") + gmatch("a[b", "a[b") + gmatch("a-", "a[-x]") + gmatch("aXb", "a*b*")
+               + gmatch("pCube1Shape", "*Shape") + gmatch("pCube1", "*Shape"));)mel",
+       "1010 1011110", {}, true},
+
+      // --- arrays
+      {"SortEachKind",
+       R"mel(print(sort({"b", "a", "C", "c"})); print(sort({3, -1, 2})); print(sort({2.5, -0.5, 1})); string $none[]; print(size(sort($none)));)mel",
+       "C\na\nb\nc\n-1\n2\n3\n-0.5\n1\n2.5\n0", {}, true},
+      {"SortNeedsAnArray", "sort(\"abc\");", "",
+       {"E: line 1: Argument 1 of sort must be an array, not string."}, false},
+      {"StringArrayRemoveDuplicates",
+       R"mel(string $r[] = stringArrayRemoveDuplicates({"a", "b", "a", "c", "b"}); print(size($r) + ":" + $r[0] + $r[1] + $r[2]);)mel",
+       "3:abc", {}, true},
+
+      // --- numbers
+      {"Trigonometry",
+       R"mel(print(sin(deg_to_rad(90)) + " " + cos(0) + " " + tan(deg_to_rad(45)) + " " + asin(1) + " " + acos(0) + " "
+               + atan(1) + " " + atan2(1, -1) + " " + sind(30) + " " + cosd(60) + " " + tand(45) + " " + asind(0.5) + " "
+               + acosd(0.5) + " " + atand(1) + " " + atan2d(1, 1));)mel",
+       "1 1 1 1.570796327 1.570796327 0.7853981634 2.35619449 0.5 0.5 1 30 60 45 45", {}, true},
+      {"NumberProcedures",
+       R"mel(print(sqrt(16) + " " + abs(-3) + " " + abs(-2.5) + " " + floor(-2.5) + " " + ceil(-2.5) + " " + trunc(-2.7) + " "
+               + exp(1) + " " + log(exp(2)) + " " + log10(1000) + " " + min(3, 7) + " " + max(2.5, 1) + " " + sign(-4) + " "
+               + sign(0) + " " + sign(2.5) + " " + pow(2, 10) + " " + pow(9, 0.5) + " " + hypot(3, 4));)mel",
+       "4 3 2.5 -3 -2 -2 2.718281828 2 3 3 2.5 -1 0 1 1024 3 5", {}, true},
+      {"DegreesRadiansAndClamp",
+       R"mel(print(deg_to_rad(180) + " " + rad_to_deg(1) + " " + clamp(0, 10, 12) + " " + clamp(0, 10, -1) + " " + clamp(0, 10, 5.5));)mel",
+       "3.141592654 57.29577951 10 0 5.5", {}, true},
+      {"NumberProcedureArity", "pow(2);", "", {"E: line 1: Wrong number of arguments on call to pow."}, false},
+
+      // --- vectors
+      {"VectorProceduresReferenceExamples",
+       R"mel(print(mag(<<7, 8, 9>>) + "|" + cross(<<1, 2, -2>>, <<3, 0, 1>>) + "|" + dot(<<1, 2, -2>>, <<3, 0, 1>>) + "|"
+               + angle(<<2, -1, 1>>, <<1, 1, 2>>) + "|" + abs(<<-1, -2.432, 555>>));)mel",
+       "13.92838828|2 -7 -6|1|1.047197551|1 2.432 555", {}, true},
+      {"UnitVectors", R"mel(print(unit(<<3, 0, 4>>) + "|" + unit(<<0, 0, 0>>) + "|" + mag(unit(<<1, 1, 1>>)));)mel",
+       "0.6 0 0.8|0 0 0|1", {}, true},
+      {"VectorProcedureNeedsAVector", "float $f[] = {1, 2};\nmag($f);", "",
+       {"E: line 2: Argument 1 of mag must be a vector, not float[]."}, false},
+
+      // --- rand and seed
+      {"SeedRepeatsTheSequence",
+       R"mel(print((seed(7718)) + " "); float $a = rand(1); float $b = rand(1); seed 7718;
+          print(($a == rand(1)) + " " + ($b == rand(1)) + " " + ($a != $b) + " " + ($a >= 0 && $a < 1));)mel",
+       "7718 1 1 1 1", {}, true},
+      {"RandRanges",
+       R"mel(int $ok = 1; for ($i = 0; $i < 200; $i++) {
+            float $x = rand(5); float $y = rand(-1, 1); vector $v = rand(<<1, 1, 1>>, <<100, 200, 300>>);
+            if ($x < 0 || $x >= 5 || $y < -1 || $y >= 1) $ok = 0;
+            if ($v.x < 1 || $v.x >= 100 || $v.y < 1 || $v.y >= 200 || $v.z < 1 || $v.z >= 300) $ok = 0;
+          }
+          print $ok;)mel",
+       "1", {}, true},
+      {"RandStreams",
+       R"mel(float $s1 = rand("s1", 1); float $s2 = rand("s2", 1); seed "stream1" 7718; float $a = rand("stream1", 1);
+          seed 7718; float $b = rand(1); print(($s1 == $s2) + " " + ($a == $b));)mel",
+       "1 1", {}, true},
+
+      // --- a script's own procedure of a library name
+      {"ScriptProcComesBeforeTheLibrary",
+       R"mel(proc float clamp(float $v) { return -$v; } print(clamp(2) + " " + whatIs("clamp") + " " + whatIs("sin") + " " + sin(0));)mel",
+       "-2 Mel procedure entered interactively. Command 0", {}, true},
+
+      // --- no Python
+      {"PythonIsRefused", "print \"a\";\npython(\"import maya.cmds\");\nprint \"b\";", "a",
+       {"E: line 2: python: this host has no Python; only MEL runs here."}, false},
+  };
+  return kPrograms;
+}
+
+class MelFunctionProgram : public ::testing::TestWithParam<Program> {};
+
+TEST_P(MelFunctionProgram, GivesExactOutputAndMessages) { checkProgram(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, MelFunctionProgram, ::testing::ValuesIn(functionPrograms()),
+                         [](const ::testing::TestParamInfo<Program>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace mqhost::mel
