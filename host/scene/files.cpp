@@ -380,6 +380,13 @@ struct Statement {
 // Splits MEL text into top-level statements at ';' outside strings, comments, braces,
 // parentheses and backquotes. *truncated tells that the text ends inside one.
 std::vector<Statement> splitStatements(const std::string& t, bool* truncated, int* truncatedLine) {
+  // LF, CRLF and a lone CR (old Mac files) each end a line, as for the MEL lexer.
+  auto lineBreak = [&t](std::size_t at) -> std::size_t {
+    if (at >= t.size()) return 0;
+    if (t[at] == '\n') return 1;
+    if (t[at] == '\r') return at + 1 < t.size() && t[at + 1] == '\n' ? 2 : 1;
+    return 0;
+  };
   std::vector<Statement> out;
   std::size_t i = 0, begin = 0;
   int line = 1, beginLine = 1, depth = 0;
@@ -398,20 +405,24 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
   };
   while (i < t.size()) {
     const char ch = t[i];
-    if (ch == '\n') {
+    if (const std::size_t n = lineBreak(i)) {
       ++line;
-      ++i;
+      i += n;
       continue;
     }
     if (ch == '/' && i + 1 < t.size() && t[i + 1] == '/') {
-      while (i < t.size() && t[i] != '\n') ++i;
+      while (i < t.size() && lineBreak(i) == 0) ++i;
       continue;
     }
     if (ch == '/' && i + 1 < t.size() && t[i + 1] == '*') {
       i += 2;
       while (i + 1 < t.size() && !(t[i] == '*' && t[i + 1] == '/')) {
-        if (t[i] == '\n') ++line;
-        ++i;
+        if (const std::size_t n = lineBreak(i)) {
+          ++line;
+          i += n;
+        } else {
+          ++i;
+        }
       }
       if (i + 1 >= t.size()) {
         *truncated = true;
@@ -421,7 +432,7 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
       i += 2;
       continue;
     }
-    if (ch == ' ' || ch == '\t' || ch == '\r') {
+    if (ch == ' ' || ch == '\t') {
       ++i;
       continue;
     }
@@ -430,8 +441,12 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
       ++i;
       while (i < t.size() && t[i] != '"') {
         if (t[i] == '\\' && i + 1 < t.size()) ++i;
-        if (t[i] == '\n') ++line;
-        ++i;
+        if (const std::size_t n = lineBreak(i)) {
+          ++line;
+          i += n;
+        } else {
+          ++i;
+        }
       }
       if (i >= t.size()) {
         *truncated = true;

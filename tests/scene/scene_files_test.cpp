@@ -213,6 +213,38 @@ std::string cutAt(const std::string& s, const std::string& marker, std::size_t e
   return at == std::string::npos ? s : s.substr(0, at + extra);
 }
 
+// Old Mac files end their lines with CR alone, DOS files with CRLF: both read as the LF
+// file they were made from, with the same line numbers in their messages.
+TEST_F(SceneFiles, TextFilesWithCrOrCrLfLineEndsReadAsTheirLfForm) {
+  buildScene();
+  ASSERT_TRUE(save("lf.ma")) << sink.transcript();
+  const std::string lf = replaceOnce(readFile(path("lf.ma")), "createNode transform -n \"keepAfter\";",
+                                     "bogusCommand 1;\n// a comment\ncreateNode transform -n \"keepAfter\";");
+  writeFile(path("lf.ma"), lf);
+  sink.clear();
+  ASSERT_TRUE(open("lf.ma")) << sink.transcript();
+  const std::vector<std::string> lfWarnings = warnings();
+  ASSERT_EQ(lfWarnings.size(), 1u) << sink.transcript();
+  ASSERT_TRUE(save("lf-again.ma"));
+  for (const char* ending : {"\r", "\r\n"}) {
+    SCOPED_TRACE(ending[1] ? "CRLF" : "CR");
+    std::string converted;
+    for (char c : lf) {
+      if (c == '\n') converted += ending;
+      else converted += c;
+    }
+    writeFile(path("other.ma"), converted);
+    sink.clear();
+    ASSERT_TRUE(open("other.ma")) << sink.transcript();
+    EXPECT_TRUE(errors().empty()) << sink.transcript();
+    std::vector<std::string> seen = warnings();
+    for (std::string& w : seen) w = replaceOnce(w, "other.ma", "lf.ma");
+    EXPECT_EQ(seen, lfWarnings);
+    ASSERT_TRUE(save("again.ma"));
+    EXPECT_EQ(readFile(path("again.ma")), readFile(path("lf-again.ma")));
+  }
+}
+
 TEST_F(SceneFiles, DamagedFilesSayWhatFailedAndOpenWhatCouldBeRead) {
   buildScene();
   ASSERT_TRUE(save("good.ma"));
