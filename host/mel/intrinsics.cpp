@@ -51,6 +51,8 @@ struct Interpreter::Impl::Builtins : Args {
     // By reference: `$a[size($a)] = x` in a loop must not copy the array each time.
     Value scratch;
     const Value& v = in.evalRef(*c.args[0], scratch);
+    if (v.type() == Type::Vector || v.type() == Type::Matrix)
+      in.raise(std::string("size needs an array or a string, not data of type ") + typeName(v.type()) + ".");
     return Value(static_cast<int>(v.isArray() ? v.size() : characters(v.asString())));
   }
 

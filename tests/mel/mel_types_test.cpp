@@ -31,6 +31,13 @@ const std::vector<Program>& typePrograms() {
        R"(vector $p = <<1, 2.5, 3>>; print(`echoArgs $p ($p.y) $p.z <<4, 5, 6>>`);)",
        "vector:1 2.5 3 float:2.5 float:3 vector:4 5 6", {}, true},
 
+      {"ComparisonInsideALiteralNeedsParentheses", R"(float $a = 2; print(<<($a > 1), $a - 1, -$a>>);)", "1 1 -2", {},
+       true},
+      {"BareComparisonInsideALiteral", "float $a = 2;\nprint(<<$a > 1, 0, 0>>);", "",
+       {"E: line 2: Syntax error: expected '>>' but found '>'"}, false},
+      {"SizeOfAVector", "vector $v;\nprint(size($v));", "",
+       {"E: line 2: size needs an array or a string, not data of type vector."}, false},
+
       // --- vector arrays
       {"VectorArrays",
        R"(vector $pts[] = {<<1, 2, 3>>, <<4, 5, 6>>}; $pts[3] = <<7, 8, 9>>; vector $sized[2];
