@@ -12,7 +12,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
+#include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -418,12 +419,12 @@ class FrameLayout : public LayoutWidget {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    header_ = new QToolButton(this);
+    header_ = new QPushButton(this);
     header_->setObjectName("header");
-    header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header_->setAutoRaise(true);
+    header_->setFlat(true);
+    header_->setFocusPolicy(Qt::NoFocus);
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header_->setStyleSheet("QToolButton { text-align: left; font-weight: bold; }");
+    header_->setStyleSheet("QPushButton { text-align: left; font-weight: bold; padding: 2px 4px; }");
     content_ = new QWidget(this);
     content_->setObjectName("content");
     inner_ = new QVBoxLayout(content_);
@@ -431,7 +432,7 @@ class FrameLayout : public LayoutWidget {
     inner_->setSpacing(0);
     col->addWidget(header_);
     col->addWidget(content_, 1);
-    connect(header_, &QToolButton::clicked, this, [this] {
+    connect(header_, &QPushButton::clicked, this, [this] {
       if (!collapsable_) return;
       const bool collapsing = !collapsed_;
       runControlCommand(preCollapseCommand, {boolArgument(collapsing)});
@@ -477,9 +478,10 @@ class FrameLayout : public LayoutWidget {
  private:
   void update() {
     header_->setText(label_);
-    header_->setArrowType(!collapsable_ ? Qt::NoArrow : collapsed_ ? Qt::RightArrow : Qt::DownArrow);
+    header_->setIcon(!collapsable_ ? QIcon()
+                                   : style()->standardIcon(collapsed_ ? QStyle::SP_ArrowRight : QStyle::SP_ArrowDown));
   }
-  QToolButton* header_;
+  QPushButton* header_;
   QWidget* content_;
   QVBoxLayout* inner_;
   QString label_;
