@@ -618,6 +618,8 @@ class FormLayout : public LayoutWidget {
 
   void add(QWidget* child) override {
     child->setParent(this);
+    // A widget at the address of one deleted before is a new child, with no attachments.
+    attachments_.erase(child);
     kids_.push_back(child);
     child->installEventFilter(this);
     relayout();
@@ -641,6 +643,11 @@ class FormLayout : public LayoutWidget {
     return s.expandedTo(QSize(20, 20));
   }
   void relayout() {
+    // The attachments of children deleted since go with them.
+    for (auto it = attachments_.begin(); it != attachments_.end();) {
+      const bool live = std::any_of(kids_.begin(), kids_.end(), [&](const QPointer<QWidget>& k) { return k == it->first; });
+      it = live ? std::next(it) : attachments_.erase(it);
+    }
     std::map<QWidget*, QRect> done;
     std::set<QWidget*> busy;
     for (const auto& k : kids_)
@@ -821,6 +828,11 @@ class TabLayout : public LayoutWidget {
       runControlCommand(selectCommand);
       runControlCommand(changeCommand);
     });
+  }
+  ~TabLayout() override {
+    // The tabs go with the widget after this part of it; their signals must not reach it.
+    disconnect(tabs_, nullptr, this, nullptr);
+    disconnect(tabs_->tabBar(), nullptr, this, nullptr);
   }
   void add(QWidget* child) override {
     const QSignalBlocker quiet(tabs_);
