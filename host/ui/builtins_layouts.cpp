@@ -1,6 +1,7 @@
 // columnLayout, rowLayout, rowColumnLayout, frameLayout, scrollLayout, formLayout,
 // tabLayout and the generic layout command: the host's layouts as widgets that place the
 // controls made in them. Each becomes the default parent when made.
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -663,6 +664,8 @@ class FormLayout : public LayoutWidget {
   // A child's size changed (its text, its -width): placed again.
   bool event(QEvent* e) override {
     if (e->type() == QEvent::LayoutRequest) relayout();
+    // A child deleted: the others are placed again once it is gone, as a layout would be.
+    if (e->type() == QEvent::ChildRemoved) QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
     return LayoutWidget::event(e);
   }
   bool eventFilter(QObject* o, QEvent* e) override {
