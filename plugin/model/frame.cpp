@@ -1,6 +1,8 @@
 #include "model/frame.h"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "core/frame_numbers.h"
 #include "model/png_codec.h"
@@ -58,17 +60,48 @@ void Frame::SetFrameNumber(int n) { time_ = MTime(n, MTime::uiUnit()); }
 
 const QImage& Frame::Image() {
   lastUse_ = useClock.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (image_.isNull()) {
-    if (png_.isEmpty() || !DecodePng(png_, image_, kCanvasSize, kCanvasSize)) {
-      // Bytes that do not decode to a canvas describe no pixels we can show or keep.
-      png_.clear();
-      image_ = NewCanvas();
-      blank_ = true;
-      tiles_ = TileMask();
-      tilesValid_ = !image_.isNull();
-    }
-  }
+  Decode();
   return image_;
+}
+
+void Frame::Decode() {
+  if (!image_.isNull()) return;
+  if (png_.isEmpty() || !DecodePng(png_, image_, kCanvasSize, kCanvasSize)) {
+    // Bytes that do not decode to a canvas describe no pixels we can show or keep.
+    png_.clear();
+    image_ = NewCanvas();
+    blank_ = true;
+    tiles_ = TileMask();
+    tilesValid_ = !image_.isNull();
+  }
+}
+
+void Frame::DecodeAll(const std::vector<Frame*>& frames) {
+  std::vector<Frame*> work;
+  for (Frame* f : frames)
+    if (f && (f->image_.isNull() || !f->tilesValid_)) work.push_back(f);
+  auto one = [](Frame* f) {
+    f->Decode();
+    if (!f->tilesValid_) {
+      f->tiles_ = OccupiedTiles(f->image_);
+      f->tilesValid_ = true;
+    }
+  };
+  if (work.size() < 2) {
+    for (Frame* f : work) one(f);
+    return;
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t helpers = std::min<size_t>(work.size() - 1, cores - 1);
+  std::atomic<size_t> next{0};
+  auto drain = [&] {
+    for (size_t i = next.fetch_add(1); i < work.size(); i = next.fetch_add(1)) one(work[i]);
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(drain);
+  drain();
+  for (std::thread& t : threads) t.join();
 }
 
 QImage& Frame::EditImage() {

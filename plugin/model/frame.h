@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -56,6 +57,11 @@ class Frame {
   // memory: no PNG gives a transparent canvas, and so do PNG bytes that are damaged or
   // not 1024 x 1024 (those bytes are dropped, since they cannot describe this canvas).
   const QImage& Image();
+  // Decodes, several at a time on worker threads, the frames of `frames` that are held
+  // only as PNG bytes, and works out their tiles; as calling Image() and Tiles() on each,
+  // which then cost nothing. The frames must be distinct and nobody else may touch them
+  // until it returns.
+  static void DecodeAll(const std::vector<Frame*>& frames);
   // The pixels for writing: as Image(), and the frame is from now on modified (its PNG
   // cache is dropped). The reference is valid until the next call that changes the frame.
   QImage& EditImage();
@@ -102,6 +108,10 @@ class Frame {
   bool AdoptPng(qint64 key, const QByteArray& png);
 
  private:
+  // Decodes the PNG bytes (or makes a blank canvas) when there is no image; touches
+  // nothing but this frame.
+  void Decode();
+
   MTime time_;
   QImage image_;        // null while held only as PNG
   bool blank_ = false;  // image_ is a fresh transparent canvas nobody has written to

@@ -159,6 +159,26 @@ void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
   const bool strokeHere = stroke_ && cam == strokeCamera_;
   composeBaseValid_ = false;
 
+  // A frame change (or playback) may find every layer's frame compressed: decoding them
+  // side by side keeps the wait to about one decoding.
+  if (layers) {
+    std::vector<Frame*> shown;
+    for (const auto& layer : *layers)
+      if (layer->IsVisible())
+        if (Frame* frame = layer->CurrentFrame(0)) shown.push_back(frame);
+    const Preferences& p = prefs();
+    if (a >= 0 && (*layers)[size_t(a)]->IsVisible() && !(isPlaying() && p.disableGhostingDuringPlayback)) {
+      Layer* active = (*layers)[size_t(a)].get();
+      for (int i = 1; p.ghostPrev && i <= p.ghostPrevCount; ++i)
+        if (Frame* frame = active->CurrentFrame(-i)) shown.push_back(frame);
+      for (int i = 1; p.ghostNext && i <= p.ghostNextCount; ++i)
+        if (Frame* frame = active->CurrentFrame(i)) shown.push_back(frame);
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    Frame::DecodeAll(shown);
+  }
+
   bool playing = false;
   if (a >= 0) {
     playing = isPlaying();
