@@ -11,8 +11,10 @@
 //   draw300      300 frames drawn one after the other on one layer, three pencil strokes a
 //                frame, each through the draw gate and the stroke command as the draw tool
 //                does, the composite brought up to date after each as a view would
+//                (save_peak_MiB: the peak once the shot is saved, for its file size)
 //   scrub2000    a 2000-frame, 3-layer shot (made beforehand by another child) opened and
-//                scrubbed frame by frame, composed at every frame
+//                scrubbed frame by frame, composed at every frame (without a budget only
+//                the first 300 frames: every frame shown would stay decoded)
 //
 // BM_Playback: 10 layers of 120 drawn frames, ghosting on, the host's time slider playing
 // (play -forward true); each playback step as the timer makes it, then the 1280 x 720 view
@@ -141,7 +143,7 @@ bool MakeShot(int layers, int frames) {
 
 // ---- Children ----------------------------------------------------------------------------
 
-int ChildDraw(int budget) {
+int ChildDraw(const std::string& path, int budget) {
   HostSession host(false);
   if (!LoadPlugin() || !Run("file -f -new") || !Run("kwMarquillNode") || !Run("kwMarquillLayer -add persp")) return 2;
   mq::prefs().decodedCanvasBudgetMB = budget;
@@ -168,10 +170,12 @@ int ChildDraw(int budget) {
       node->layerManager()->Compose(kCam);
     }
   }
-  const std::string path = TempDir() + "/draw300.mb";
+  // The peak of drawing; the save that follows (for the file's size) encodes on every
+  // core and has a peak of its own, printed after it.
+  const long drawing = StatusKb("VmHWM:");
   if (!Run("file -rename \"" + path + "\"") || !Run("file -save -type \"mayaBinary\"")) return 7;
-  std::printf("RESULT %ld %ld %lld\n", StatusKb("VmHWM:"), base,
-              static_cast<long long>(std::filesystem::file_size(path)));
+  std::printf("RESULT %ld %ld %lld %ld\n", drawing, base, static_cast<long long>(std::filesystem::file_size(path)),
+              StatusKb("VmHWM:"));
   return 0;
 }
 
@@ -182,19 +186,19 @@ int ChildMake(const std::string& path) {
   return 0;
 }
 
-int ChildScrub(const std::string& path, int budget) {
+int ChildScrub(const std::string& path, int budget, int frames) {
   HostSession host(false);
   if (!LoadPlugin()) return 2;
   mq::prefs().decodedCanvasBudgetMB = budget;
   const long base = StatusKb("VmRSS:");
   if (!Run("file -force -open \"" + path + "\"")) return 3;
-  for (int f = 1; f <= 2000; ++f) {
+  for (int f = 1; f <= frames; ++f) {
     if (!Run("currentTime " + std::to_string(f))) return 4;
     mq::BaseNode* node = mq::findMasterNode();
     if (!node || !node->layerManager() || !node->layerManager()->Compose(kCam)) return 5;
   }
-  std::printf("RESULT %ld %ld %lld\n", StatusKb("VmHWM:"), base,
-              static_cast<long long>(std::filesystem::file_size(path)));
+  std::printf("RESULT %ld %ld %lld %ld\n", StatusKb("VmHWM:"), base,
+              static_cast<long long>(std::filesystem::file_size(path)), StatusKb("VmHWM:"));
   return 0;
 }
 
@@ -252,12 +256,14 @@ void BM_PeakMemory(benchmark::State& state) {
         state.SkipWithError("making the 2000-frame shot failed");
         return;
       }
-      r = Child({"scrub", ShotFile(), std::to_string(budget)});
+      // Without a limit every frame shown stays decoded: 300 frames show the trend (the
+      // whole shot would need some 24 GB).
+      r = Child({"scrub", ShotFile(), std::to_string(budget), budget > 0 ? "2000" : "300"});
     } else {
-      r = Child({"draw", std::to_string(budget)});
+      r = Child({"draw", TempDir() + "/draw300.mb", std::to_string(budget)});
     }
   }
-  if (r.size() != 3) {
+  if (r.size() != 4) {
     state.SkipWithError("the child failed");
     return;
   }
@@ -267,6 +273,7 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["base_MiB"] = base;
   state.counters["file_MiB"] = file;
   state.counters["bound_MiB"] = budget > 0 ? file + budget + 64 : 0;
+  if (!scrub) state.counters["save_peak_MiB"] = r[3] / 1024.0;
 }
 BENCHMARK(BM_PeakMemory)
     ->ArgNames({"scrub", "budget"})
@@ -320,9 +327,9 @@ BENCHMARK(BM_Playback)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond);
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
     const std::string what = argv[2];
-    if (what == "draw" && argc == 4) return ChildDraw(std::atoi(argv[3]));
+    if (what == "draw" && argc == 5) return ChildDraw(argv[3], std::atoi(argv[4]));
     if (what == "make" && argc == 4) return ChildMake(argv[3]);
-    if (what == "scrub" && argc == 5) return ChildScrub(argv[3], std::atoi(argv[4]));
+    if (what == "scrub" && argc == 6) return ChildScrub(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     return 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -51,6 +51,7 @@ qint64 CanvasBudget::LimitBytes() {
 
 qint64 CanvasBudget::DecodedBytes() const {
   qint64 total = 0;
+  for (LayerManager* m : managers_) total += m->WorkingBytes();
   std::vector<Frame*> frames;
   for (LayerManager* m : managers_) m->DecodedFrames(frames);
   for (Frame* f : frames) total += f->DecodedBytes();
@@ -128,6 +129,7 @@ void CanvasBudget::Trim() {
   std::vector<Frame*> decoded;
   for (LayerManager* m : managers_) m->DecodedFrames(decoded);
   qint64 total = 0;
+  for (LayerManager* m : managers_) total += m->WorkingBytes();
   for (Frame* f : decoded) total += f->DecodedBytes();
   if (total <= limit) return;
 

@@ -1,6 +1,6 @@
 // The decoded-canvas budget. A decoded frame costs 4 MiB, so a long shot cannot keep every
-// frame it ever showed decoded. Once the decoded total of all layer managers passes the
-// "decodedCanvasBudgetMB" preference, the frames the display does not need (see
+// frame it ever showed decoded. Once the decoded total of all layer managers (their frames
+// and the images composition works in) passes the "decodedCanvasBudgetMB" preference, the frames the display does not need (see
 // LayerManager::NeededFrames) give their pixels back, least recently used first:
 //  - a clean frame drops its decoded image at once and keeps its PNG bytes;
 //  - a modified frame is encoded first, on a worker thread, from a shared copy of its
@@ -48,7 +48,7 @@ class CanvasBudget {
   // Waits until every queued encoding is done, takes them back and trims.
   void Finish();
 
-  // The decoded total of all layer managers, in bytes.
+  // The decoded total of all layer managers (frames and working images), in bytes.
   qint64 DecodedBytes() const;
   // The budget in bytes from the preference; 0 means no limit.
   static qint64 LimitBytes();

@@ -77,22 +77,32 @@ void Frame::Decode() {
 }
 
 void Frame::DecodeAll(const std::vector<Frame*>& frames) {
-  std::vector<Frame*> work;
-  for (Frame* f : frames)
-    if (f && (f->image_.isNull() || !f->tilesValid_)) work.push_back(f);
-  auto one = [](Frame* f) {
+  struct Work {
+    Frame* frame;
+    QImage canvas;  // where its pixels go, if it needs decoding
+  };
+  std::vector<Work> work;
+  for (Frame* f : frames) {
+    if (!f || (!f->image_.isNull() && f->tilesValid_)) continue;
+    // The canvases are made here, on the calling thread: memory a worker thread allocates
+    // comes from that thread's own heap, where a freed canvas lingers unused by the rest.
+    const bool decode = f->image_.isNull() && !f->png_.isEmpty();
+    work.push_back({f, decode ? QImage(kCanvasSize, kCanvasSize, QImage::Format_RGBA8888) : QImage()});
+  }
+  auto one = [](Work& w) {
+    Frame* f = w.frame;
+    if (!w.canvas.isNull() && DecodePngInto(f->png_, w.canvas)) f->image_ = std::move(w.canvas);
+    w.canvas = QImage();
     f->Decode();
     if (!f->tilesValid_) {
       f->tiles_ = OccupiedTiles(f->image_);
       f->tilesValid_ = true;
     }
   };
-  if (work.size() < 2) {
-    for (Frame* f : work) one(f);
-    return;
-  }
+  // A few helpers: each one's decoding buffers stay with it for as long as it runs.
+  constexpr size_t kHelpers = 2;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t helpers = std::min<size_t>(work.size() - 1, cores - 1);
+  const size_t helpers = work.size() < 2 ? 0 : std::min({work.size() - 1, size_t(cores - 1), kHelpers});
   std::atomic<size_t> next{0};
   auto drain = [&] {
     for (size_t i = next.fetch_add(1); i < work.size(); i = next.fetch_add(1)) one(work[i]);

@@ -145,6 +145,9 @@ class LayerManager : public QObject {
 
   // ---- Memory -------------------------------------------------------------------------
 
+  // Bytes of the images composition and strokes work in (composites, ghost images, the
+  // stroke's and the selection's images), which the budget counts beside the frames.
+  qint64 WorkingBytes() const;
   // Appends every frame of every layer that holds a decoded image.
   void DecodedFrames(std::vector<Frame*>& out) const;
   // Appends the frames the display needs decoded: the current camera's shown frames (every

@@ -5,6 +5,16 @@
 
 namespace mq {
 
+qint64 LayerManager::WorkingBytes() const {
+  qint64 total = 0;
+  for (const auto& entry : compositeByCamera_)
+    if (entry.second) total += entry.second->sizeInBytes();
+  for (const QImage* image : {&strokeImage_, &selectionImage_, &selectionClipboard_, &ghostPrevImage_, &ghostImage_,
+                              &composeBase_})
+    total += image->sizeInBytes();
+  return total;
+}
+
 void LayerManager::DecodedFrames(std::vector<Frame*>& out) const {
   for (const auto& entry : layersByCamera_)
     for (const auto& layer : entry.second)

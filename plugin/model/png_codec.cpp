@@ -765,6 +765,20 @@ QByteArray EncodePng(const QImage& source) {
   return out;
 }
 
+namespace {
+
+// Decodes into `image`, which has the header's size, Format_RGBA8888 and tight rows.
+bool DecodeInto(const QByteArray& png, SpngContext& ctx, const PngHeader& header, QImage& image) {
+  if (header.rgba8())
+    return DecodeRgba8(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()),
+                       image);
+  // SPNG_DECODE_TRNS: a tRNS chunk on an RGB, grey or palette image becomes alpha, as
+  // every other reader shows it.
+  return spng_decode_image(ctx.get(), image.bits(), header.decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0;
+}
+
+}  // namespace
+
 bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth, int requiredHeight) {
   SpngContext ctx;
   PngHeader header;
@@ -774,20 +788,19 @@ bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth, int requir
                QImage::Format_RGBA8888);
   if (image.isNull() || image.bytesPerLine() != static_cast<int>(header.ihdr.width) * 4)
     return false;
-  if (header.rgba8()) {
-    if (!DecodeRgba8(reinterpret_cast<const uint8_t*>(png.constData()),
-                     static_cast<size_t>(png.size()), image))
-      return false;
-    out = image;
-    return true;
-  }
-  // SPNG_DECODE_TRNS: a tRNS chunk on an RGB, grey or palette image becomes alpha, as
-  // every other reader shows it.
-  if (spng_decode_image(ctx.get(), image.bits(), header.decodedSize, SPNG_FMT_RGBA8,
-                        SPNG_DECODE_TRNS) != 0)
-    return false;
+  if (!DecodeInto(png, ctx, header, image)) return false;
   out = image;
   return true;
+}
+
+bool DecodePngInto(const QByteArray& png, QImage& canvas) {
+  if (canvas.isNull() || !canvas.isDetached() || canvas.format() != QImage::Format_RGBA8888 ||
+      canvas.bytesPerLine() != canvas.width() * 4)
+    return false;
+  SpngContext ctx;
+  PngHeader header;
+  if (!ReadHeader(png, canvas.width(), canvas.height(), ctx, header)) return false;
+  return DecodeInto(png, ctx, header, canvas);
 }
 
 bool CheckPng(const QByteArray& png, int requiredWidth, int requiredHeight) {

@@ -24,6 +24,12 @@ QByteArray EncodePng(const QImage& image);
 bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth = 1024,
                int requiredHeight = 1024);
 
+// As DecodePng, into the memory of `canvas` (an RGBA8888 image of its own, not shared,
+// with rows of exactly width * 4 bytes; the PNG must have its size), so the caller chooses
+// where the pixels live. False for any other image or for bytes DecodePng refuses; then
+// the canvas holds no particular pixels.
+bool DecodePngInto(const QByteArray& png, QImage& canvas);
+
 // True exactly when DecodePng would decode `png` at that size, without making the image:
 // the common 8-bit RGBA file is inflated through a small window and never held whole,
 // so checking many files at once is not bound by memory bandwidth.

@@ -53,7 +53,7 @@ class BudgetSoak : public mqtest::CommandTest {
   struct Run {
     std::vector<std::string> snapshots;  // the saved bytes at every save and at the end
     std::string log;
-    qint64 decodedAtEnd = 0;
+    qint64 decodedAtEnd = 0;  // frames only
   };
   Run run(unsigned seed, int steps, int budgetMB, const QString& dir);
 };
@@ -115,7 +115,7 @@ BudgetSoak::Run BudgetSoak::run(unsigned seed, int steps, int budgetMB, const QS
     compose();
   }
   mq::CanvasBudget::Instance().Finish();
-  out.decodedAtEnd = mq::CanvasBudget::Instance().DecodedBytes();
+  out.decodedAtEnd = mq::CanvasBudget::Instance().DecodedBytes() - (model() ? model()->WorkingBytes() : 0);
   out.snapshots.push_back(savedBytes());
   return out;
 }

@@ -73,23 +73,28 @@ void ExpectDrawings(mq::Layer* layer, int seed, const char* what) {
 TEST_F(CanvasBudgetTest, ReleasesTheLeastRecentlyShownFramesDownToTheBudget) {
   struct Case {
     const char* name;
-    int budgetMB;
+    int room;  // frames the budget has room for beside the working images; -1: no limit
     bool ghosts;
     int expectDecoded;  // frames of the layer left decoded after showing 1..10
   };
   const Case cases[] = {
-      {"no limit keeps everything shown", 0, false, 10},
-      {"room for three keeps the last three", 12, false, 3},
-      {"a tiny budget keeps only the shown frame", 1, false, 1},
-      {"a tiny budget still keeps the ghosts", 1, true, 3},
+      {"no limit keeps everything shown", -1, false, 10},
+      {"room for three keeps the last three", 3, false, 3},
+      {"no room keeps only the shown frame", 0, false, 1},
+      {"no room still keeps the ghosts", 0, true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m = std::make_unique<mq::LayerManager>();
-    mq::prefs().decodedCanvasBudgetMB = c.budgetMB;
+    mq::prefs().decodedCanvasBudgetMB = 0;
     mq::prefs().ghostPrev = c.ghosts;
     mq::prefs().ghostPrevCount = 2;
     mq::Layer* layer = AddLayer(10, 0);
+    Show(1);  // the working images are made
+    // The working images count too: the budget holds them and `room` frames, plus a
+    // little less than one frame more.
+    if (c.room >= 0)
+      mq::prefs().decodedCanvasBudgetMB = int((m->WorkingBytes() >> 20) + 4 * c.room + (c.room > 0 ? 3 : 0));
     for (int f = 1; f <= 10; ++f) Show(f);
     mq::CanvasBudget::Instance().Finish();
     int decoded = 0;
@@ -161,12 +166,12 @@ TEST_F(CanvasBudgetTest, AReleasedFrameKeepsItsBytesAndItsTiles) {
   Show(2);
   mq::CanvasBudget::Instance().Finish();
   ASSERT_FALSE(first->IsDecoded());
+  EXPECT_LE(mq::CanvasBudget::Instance().DecodedBytes(), m->WorkingBytes() + kCanvasBytes);
   const QByteArray png = first->CachedPng();
   EXPECT_EQ(first->Tiles(), tiles);
   EXPECT_FALSE(first->IsDecoded());  // the tiles are known without decoding
   EXPECT_EQ(mq::OccupiedTiles(first->Image()), tiles);
   EXPECT_EQ(first->Png(), png);
-  EXPECT_LE(mq::CanvasBudget::Instance().DecodedBytes(), 2 * kCanvasBytes);
 }
 
 }  // namespace

@@ -381,6 +381,39 @@ TEST(PngCodec, AnySizeIsAcceptedOnlyWhenAsked) {
   EXPECT_FALSE(mq::DecodePng(WithHeaderSize(png, 9000, 5), out, 0, 0));
 }
 
+TEST(PngCodec, DecodingIntoACanvasUsesItsMemoryOrRefuses) {
+  const QImage image = Drawing();
+  const QByteArray png = mq::EncodePng(image);
+  QImage canvas(1024, 1024, QImage::Format_RGBA8888);
+  canvas.fill(Qt::red);
+  const uchar* memory = canvas.constBits();
+  ASSERT_TRUE(mq::DecodePngInto(png, canvas));
+  EXPECT_EQ(canvas.constBits(), memory);
+  EXPECT_TRUE(ImagesMatch(canvas, image, "decode_into"));
+
+  struct Refused {
+    const char* name;
+    QByteArray png;
+    QImage canvas;
+  };
+  QImage shared(1024, 1024, QImage::Format_RGBA8888);
+  const QImage holder = shared;  // writing would detach: not the caller's memory any more
+  const Refused refused[] = {
+      {"shared canvas", png, shared},
+      {"null canvas", png, QImage()},
+      {"wrong size", png, QImage(1024, 512, QImage::Format_RGBA8888)},
+      {"wrong format", png, QImage(1024, 1024, QImage::Format_ARGB32)},
+      {"damaged bytes", png.left(png.size() / 2), QImage(1024, 1024, QImage::Format_RGBA8888)},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    QImage target = r.canvas;
+    if (std::string(r.name) != "shared canvas") target.detach();
+    EXPECT_FALSE(mq::DecodePngInto(r.png, std::string(r.name) == "shared canvas" ? shared : target));
+  }
+  EXPECT_EQ(holder.constBits(), shared.constBits());
+}
+
 // ---- Frames ------------------------------------------------------------------------------
 
 class FrameTest : public mqtest::HostTest {};
@@ -513,6 +546,44 @@ TEST_F(FrameTest, ImagesOfAnotherSizeAreFittedToTheCanvas) {
   EXPECT_EQ(image.format(), QImage::Format_RGBA8888);
   EXPECT_EQ(image.pixelColor(9, 9), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, DecodingSeveralAtOnceGivesWhatEachGivesAlone) {
+  const QByteArray png = mq::EncodePng(Drawing());
+  QImage other = Drawing();
+  other.fill(QColor(1, 2, 3, 1));
+  const QByteArray otherPng = mq::EncodePng(other);
+  struct Source {
+    const char* name;
+    std::function<mq::Frame()> make;
+  };
+  const Source sources[] = {
+      {"drawing", [&] { return mq::Frame::FromPng(MTime(1, MTime::uiUnit()), png); }},
+      {"faint everywhere", [&] { return mq::Frame::FromPng(MTime(2, MTime::uiUnit()), otherPng); }},
+      {"damaged bytes", [&] { return mq::Frame::FromPng(MTime(3, MTime::uiUnit()), png.left(900)); }},
+      {"never drawn", [] { return mq::Frame(MTime(4, MTime::uiUnit())); }},
+      {"decoded already", [&] { return mq::Frame(MTime(5, MTime::uiUnit()), other); }},
+  };
+  std::vector<mq::Frame> together, alone;
+  for (int round = 0; round < 3; ++round)
+    for (const Source& s : sources) {
+      together.push_back(s.make());
+      alone.push_back(s.make());
+    }
+  std::vector<mq::Frame*> pointers;
+  for (mq::Frame& f : together) pointers.push_back(&f);
+  mq::Frame::DecodeAll(pointers);
+  for (size_t i = 0; i < together.size(); ++i) {
+    SCOPED_TRACE(sources[i % 5].name);
+    EXPECT_TRUE(together[i].IsDecoded());
+    EXPECT_TRUE(ImagesMatch(together[i].Image(), alone[i].Image(), QString("decode_all_") + sources[i % 5].name));
+    EXPECT_EQ(together[i].Tiles(), mq::OccupiedTiles(alone[i].Image()));
+    EXPECT_EQ(together[i].CachedPng(), alone[i].CachedPng());
+  }
 }
 
 }  // namespace
