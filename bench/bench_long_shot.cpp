@@ -16,9 +16,10 @@
 //                scrubbed frame by frame, composed at every frame (without a budget only
 //                the first 300 frames: every frame shown would stay decoded)
 //
-// BM_Playback: 10 layers of 120 drawn frames, ghosting on, the host's time slider playing
-// (play -forward true); each playback step as the timer makes it, then the 1280 x 720 view
-// drawn, for 120 frames. fps is printed next to the scene's rate (target: fps at least
+// BM_Playback: 10 layers of 120 drawn frames (held compressed, as opened from a file),
+// ghosting on, the host's time slider playing (play -forward true); each playback step as
+// the timer makes it, then the persp view drawn at 1280 x 720 (the host's other views,
+// which show no drawing, held from redrawing), for 120 frames. fps is printed next to the scene's rate (target: fps at least
 // twice the rate). arg 0: ghosts hidden during playback (the default preference); arg 1:
 // ghosts shown during playback.
 #include "core/session.h"
@@ -306,6 +307,9 @@ void BM_Playback(benchmark::State& state) {
   double fps = 0;
   for (auto _ : state) {
     Run("play -forward true");
+    // The one view measured: the host's other views (which show no drawing here) are
+    // not redrawn at each step.
+    mqhost::ui::Ui::HoldRedraws onlyThisView(*host.session->ui());
     const auto start = Clock::now();
     for (int i = 0; i < 120; ++i) {
       host.session->time().step();

@@ -13,8 +13,8 @@ namespace mq {
 namespace {
 
 // How far past the budget the decoded total may run, while the worker catches up, before
-// a trim outside a stroke waits for it: a few canvases.
-constexpr qint64 kSlackBytes = qint64(16) << 20;
+// a trim outside a stroke waits for it: two canvases.
+constexpr qint64 kSlackBytes = qint64(8) << 20;
 
 bool alive = false;  // the instance exists (managers may outlive it at exit)
 
