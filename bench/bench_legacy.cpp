@@ -11,6 +11,7 @@
 //                  textured rect2d drawn into the view image
 //   x_sw           gl_draw_ms / sw_ms
 //   port_w, port_h the view's port as laid out
+//   square         the side of the drawing's square in it (the camera mapping's, for both)
 // The host session comes first: its headers must be read before Qt defines "emit".
 #include "core/session.h"
 
@@ -121,8 +122,8 @@ void BM_LegacyNodeDraw(benchmark::State& state) {
     glBindTexture(GL_TEXTURE_2D, g_bench->node->legacyTexture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, 1024, GL_RGBA, GL_UNSIGNED_BYTE, g_bench->canvas.constBits());
     glFinish();
-    auto t2 = Clock::now();
     image.fill(qRgb(161, 161, 161));
+    auto t2 = Clock::now();
     tex->update(g_bench->canvas.constBits(), true, 0, nullptr);
     mqhost::ui::Drawables d;
     d.manager().beginDrawable();
@@ -150,6 +151,7 @@ void BM_LegacyNodeDraw(benchmark::State& state) {
   state.counters["x_sw"] = draw / sw;
   state.counters["port_w"] = vw;
   state.counters["port_h"] = vh;
+  state.counters["square"] = g_bench->node->viewMapping().displaySize;
 }
 BENCHMARK(BM_LegacyNodeDraw)->Arg(700)->Arg(1400)->Unit(benchmark::kMillisecond);
 
