@@ -83,24 +83,35 @@ QImage ScaleForExport(const QImage& canvas, const QSize& size) {
   return out.convertToFormat(QImage::Format_RGBA8888);
 }
 
-QImage ExportImage(const std::vector<QImage>& sources, bool compose, const QSize& size) {
-  QImage canvas;
+namespace {
+
+// The frame at the canvas size, composed in `scratch` when there is more than the one
+// image to give: a worker keeps its scratch canvas from frame to frame, sparing a fresh
+// 4 MiB allocation (and its page faults) every time.
+const QImage& ComposeCanvas(const std::vector<QImage>& sources, bool compose, QImage& scratch) {
   if (!compose) {
     for (const QImage& image : sources)
-      if (!image.isNull()) canvas = image;
-    if (canvas.isNull()) canvas = NewCanvas();
-  } else {
-    // The view's composite: a transparent canvas, each layer drawn over it bottom first
-    // with the composite's painter settings, so the bytes are the ones the view shows.
-    canvas = NewCanvas();
-    if (canvas.isNull()) return canvas;
-    QPainter painter(&canvas);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const QImage& image : sources)
-      if (!image.isNull()) painter.drawImage(0, 0, image);
+      if (!image.isNull()) return image;
   }
-  return ScaleForExport(canvas, size);
+  if (scratch.isNull() || !scratch.isDetached()) scratch = NewCanvas();
+  if (scratch.isNull()) return scratch;
+  scratch.fill(Qt::transparent);
+  if (!compose) return scratch;
+  // The view's composite: a transparent canvas, each layer drawn over it bottom first
+  // with the composite's painter settings, so the bytes are the ones the view shows.
+  QPainter painter(&scratch);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const QImage& image : sources)
+    if (!image.isNull()) painter.drawImage(0, 0, image);
+  return scratch;
+}
+
+}  // namespace
+
+QImage ExportImage(const std::vector<QImage>& sources, bool compose, const QSize& size) {
+  QImage scratch;
+  return ScaleForExport(ComposeCanvas(sources, compose, scratch), size);
 }
 
 QString ExportFileName(const QString& pattern, int number) {
@@ -141,6 +152,7 @@ ExportOutcome WriteSequence(const ExportJob& job, const std::function<bool(int, 
   auto work = [&] {
     DecodedSources decoded(job.sources);
     std::vector<QImage> images;
+    QImage scratch;
     for (;;) {
       const int first = next.fetch_add(run);
       if (first >= total) return;
@@ -148,7 +160,8 @@ ExportOutcome WriteSequence(const ExportJob& job, const std::function<bool(int, 
         if (stop.load()) return;
         const ExportFrame& frame = job.frames[size_t(i)];
         decoded.For(frame, images);
-        const QByteArray png = EncodePng(ExportImage(images, job.compose, job.size));
+        const QImage& canvas = ComposeCanvas(images, job.compose, scratch);
+        const QByteArray png = EncodePng(job.size == canvas.size() ? canvas : ScaleForExport(canvas, job.size));
         const bool ok = !png.isEmpty() && WriteFile(TemporaryPath(frame.path), png);
         {
           std::lock_guard<std::mutex> lock(mutex);
