@@ -378,8 +378,10 @@ struct Statement {
 };
 
 // Splits MEL text into top-level statements at ';' outside strings, comments, braces,
-// parentheses and backquotes. *truncated tells that the text ends inside one.
-std::vector<Statement> splitStatements(const std::string& t, bool* truncated, int* truncatedLine) {
+// parentheses and backquotes. *truncated tells that the text ends inside one; *cut is then
+// that statement as far as its last whole word (a string cut open, or a word the end may
+// have cut short, left out), or empty when the text ends inside a comment.
+std::vector<Statement> splitStatements(const std::string& t, bool* truncated, int* truncatedLine, Statement* cut) {
   // LF, CRLF and a lone CR (old Mac files) each end a line, as for the MEL lexer.
   auto lineBreak = [&t](std::size_t at) -> std::size_t {
     if (at >= t.size()) return 0;
@@ -427,6 +429,7 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
       if (i + 1 >= t.size()) {
         *truncated = true;
         *truncatedLine = line;
+        *cut = Statement{0, 0, line, false};
         return out;
       }
       i += 2;
@@ -438,6 +441,7 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
     }
     startIfBlank(i);
     if (ch == '"') {
+      const std::size_t open = i;
       ++i;
       while (i < t.size() && t[i] != '"') {
         if (t[i] == '\\' && i + 1 < t.size()) ++i;
@@ -451,6 +455,7 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
       if (i >= t.size()) {
         *truncated = true;
         *truncatedLine = beginLine;
+        *cut = Statement{begin, open, beginLine, plain};
         return out;
       }
       ++i;
@@ -478,6 +483,11 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
   if (any) {
     *truncated = true;
     *truncatedLine = beginLine;
+    // A word running into the end may be the start of a longer one.
+    std::size_t end = t.size();
+    if (end > begin && t[end - 1] != '"' && !std::isspace(static_cast<unsigned char>(t[end - 1])))
+      while (end > begin && !std::isspace(static_cast<unsigned char>(t[end - 1]))) --end;
+    *cut = Statement{begin, end, beginLine, plain};
   }
   return out;
 }
@@ -554,7 +564,12 @@ void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
   Session& session = s.session();
   bool truncated = false;
   int truncatedLine = 0;
-  std::vector<Statement> statements = splitStatements(text, &truncated, &truncatedLine);
+  Statement cut{0, 0, 0, false};
+  std::vector<Statement> statements = splitStatements(text, &truncated, &truncatedLine, &cut);
+  // The value of a setAttr the end cut short is read as far as it goes: a data type's
+  // reader keeps the drawings, meshes, ... that came whole before the end.
+  const bool readCut = truncated && cut.plain && cut.end > cut.begin && firstWord(text, cut.begin, cut.end) == "setAttr";
+  if (readCut) statements.push_back(cut);
   const bool adding = s.fileState.importing || s.fileState.referencing;
   // Line numbers in messages come from padding each statement to its line; past this many
   // bytes of padding (only hostile files get there) they count from the statement instead.
@@ -603,7 +618,8 @@ void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
   }
   if (truncated) {
     const std::string what = "the file ends inside the statement of line " + std::to_string(truncatedLine) +
-                             " (truncated?); that statement is not read";
+                             (readCut ? " (truncated?); it is read as far as it goes"
+                                      : " (truncated?); that statement is not read");
     session.messages().error("file: " + ctx.path + ": " + what);
     ctx.problem(what);
   }
@@ -1054,6 +1070,7 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
                    std::to_string(kBinaryVersion));
   const bool adding = s.fileState.importing || s.fileState.referencing;
   bool ended = false;
+  bool cutShort = false;
   std::size_t index = 0;
   while (r.left() > 0 && !session.quitRequested()) {
     const std::size_t offset = bytes.size() - r.left();
@@ -1061,9 +1078,17 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
     std::uint32_t length = 0;
     if (!r.bytes(4, tag) || !r.u32(length)) return damaged("chunk " + std::to_string(index) + " at byte " +
                                                            std::to_string(offset) + " is cut short");
-    if (length > r.left())
-      return damaged("chunk " + std::to_string(index) + " (" + tag + ") at byte " + std::to_string(offset) +
-                     " says it has " + std::to_string(length) + " bytes; " + std::to_string(r.left()) + " are left");
+    if (length > r.left()) {
+      const std::string what = "chunk " + std::to_string(index) + " (" + tag + ") at byte " + std::to_string(offset) +
+                               " says it has " + std::to_string(length) + " bytes; " + std::to_string(r.left()) +
+                               " are left";
+      if (tag != "ATTR") return damaged(what);
+      // A value the end cut short is read as far as it goes: a data type's reader keeps
+      // what came whole before the end. Nothing follows it.
+      damaged(what + "; the value is read as far as it goes");
+      length = static_cast<std::uint32_t>(r.left());
+      cutShort = true;
+    }
     Reader c(r.here(), length);
     r.skip(length);
     ++index;
@@ -1144,7 +1169,7 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
       msg.warning(at + "unknown chunk; skipped");
     }
   }
-  if (!ended) damaged("the file ends without its end chunk (truncated?)");
+  if (!ended && !cutShort) damaged("the file ends without its end chunk (truncated?)");
 }
 
 // =======================================================================================

@@ -82,8 +82,16 @@ struct CameraRecord {
   std::vector<LayerRecord> layers;
 };
 
+// The record a reader was reading when the input failed, so the loss can be named.
+enum class Stage { Header, Camera, Layer, Frame };
+
 struct Document {
   FrameChecks* checks = nullptr;
+  Stage stage = Stage::Header;
+  QString partName;            // the name of the camera or layer being read, once read
+  bool partNamed = false;
+  int partFrame = 0;           // the number of the frame being read, once read
+  bool partFrameRead = false;
   bool masterRead = false;
   bool master = false;
   QString currentCamera;
@@ -179,6 +187,61 @@ class FrameChecks {
   bool closed_ = false;
   std::vector<std::thread> threads_;
 };
+
+// Where the reader is: the start of a record, its name, its frame number.
+void Begin(Document& doc, Stage stage) {
+  doc.stage = stage;
+  doc.partNamed = false;
+  doc.partFrameRead = false;
+}
+void Named(Document& doc, const QString& name) {
+  doc.partName = name;
+  doc.partNamed = true;
+}
+void Numbered(Document& doc, const MTime& time) {
+  doc.partFrame = FrameNumberOf(time);
+  doc.partFrameRead = true;
+}
+
+// The first thing a reader that stopped early could not give back: the record it was
+// reading (camera, layer name, frame time), as far as that record was read.
+QString LostFrom(const Document& doc) {
+  const CameraRecord* cam = doc.cameras.empty() ? nullptr : &doc.cameras.back();
+  const LayerRecord* layer = cam && !cam->layers.empty() ? &cam->layers.back() : nullptr;
+  auto quoted = [](const QString& name) { return QStringLiteral("\"%1\"").arg(name); };
+  switch (doc.stage) {
+    case Stage::Header:
+      break;
+    case Stage::Camera:
+      if (doc.partNamed) return QStringLiteral("camera %1").arg(doc.partName);
+      return cam ? QStringLiteral("the camera after %1").arg(cam->name) : QStringLiteral("the first camera");
+    case Stage::Layer:
+      if (!cam) break;
+      if (doc.partNamed) return QStringLiteral("camera %1, layer %2").arg(cam->name, quoted(doc.partName));
+      return layer ? QStringLiteral("camera %1, the layer after %2").arg(cam->name, quoted(layer->name))
+                   : QStringLiteral("camera %1, its first layer").arg(cam->name);
+    case Stage::Frame: {
+      if (!cam || !layer) break;
+      const QString where = QStringLiteral("camera %1, layer %2, ").arg(cam->name, quoted(layer->name));
+      if (doc.partFrameRead) return where + QStringLiteral("frame %1").arg(doc.partFrame);
+      if (layer->frames.empty()) return where + QStringLiteral("its first frame");
+      return where + QStringLiteral("the frame after frame %1").arg(FrameNumberOf(layer->frames.back().time));
+    }
+  }
+  return QStringLiteral("the first camera");
+}
+
+// One message for a value that ended early or broke off: what was lost, and that what
+// came before it is kept.
+void ReportLoss(const Document& doc) {
+  if (doc.stage == Stage::Header) {
+    logError(QStringLiteral("Damaged layer data: none of its cameras, layers and frames could be read"));
+    return;
+  }
+  logError(QStringLiteral("Damaged layer data: lost from %1 on; every layer and frame before it was read whole and "
+                          "is kept")
+               .arg(LostFrom(doc)));
+}
 
 // Hands a frame just read over to the checks of the read.
 void Hand(Document& doc, FrameRecord& frame) {
@@ -280,7 +343,9 @@ void ParseTokens(const MArgList& args, unsigned int& index, Document& doc) {
   for (int c = 0; c < cameras; ++c) {
     CameraRecord cam;
     int layers = 0;
+    Begin(doc, Stage::Camera);
     if (!in.Name(cam.name, "Invalid camera name (%1)")) return;
+    Named(doc, cam.name);
     if (!in.Int(layers, "Invalid layer count (%1)")) return;
     if (!in.Int(cam.activeIndex, "Invalid active layer index (%1)")) return;
     doc.cameras.push_back(std::move(cam));
@@ -289,7 +354,9 @@ void ParseTokens(const MArgList& args, unsigned int& index, Document& doc) {
     for (int l = 0; l < layers; ++l) {
       LayerRecord layer;
       int frames = 0;
+      Begin(doc, Stage::Layer);
       if (!in.Name(layer.name, "Invalid layer name (%1)")) return;
+      Named(doc, layer.name);
       if (!in.Int(frames, "Invalid frame count (%1)")) return;
       if (frames < 0 && layer.name == QLatin1String(kUnknownLayer)) {
         layer.skip = true;
@@ -311,7 +378,9 @@ void ParseTokens(const MArgList& args, unsigned int& index, Document& doc) {
 
       for (int f = 0; f < frames; ++f) {
         FrameRecord frame;
+        Begin(doc, Stage::Frame);
         if (!in.Time(frame.time, "Invalid frame time (%1)")) return;
+        Numbered(doc, frame.time);
         if (!in.String(frame.hex, "Invalid draw data (%1)")) return;
         Hand(doc, frame);
         added.frames.push_back(std::move(frame));
@@ -448,31 +517,41 @@ bool ParseBytes(ByteReader& in, Document& doc) {
   if (!in.I32(version) || !in.U8(doc.master)) return false;
   doc.masterRead = true;
   std::int32_t cameras = 0;
-  if (!in.Name(doc.currentCamera) || !in.Count(cameras, kMinCameraBytes)) return false;
+  if (!in.Name(doc.currentCamera) || !in.I32(cameras)) return false;
+  Begin(doc, Stage::Camera);  // a count beyond the bytes left loses the cameras
+  if (cameras < 0 || cameras > in.Left() / kMinCameraBytes) return false;
   for (std::int32_t c = 0; c < cameras; ++c) {
     CameraRecord cam;
     std::int32_t layers = 0;
-    if (!in.Name(cam.name) || !in.Count(layers, kMinLayerBytes) || !in.I32(cam.activeIndex))
-      return false;
+    Begin(doc, Stage::Camera);
+    if (!in.Name(cam.name)) return false;
+    Named(doc, cam.name);
+    if (!in.Count(layers, kMinLayerBytes) || !in.I32(cam.activeIndex)) return false;
     doc.cameras.push_back(std::move(cam));
     CameraRecord& camera = doc.cameras.back();
 
     for (std::int32_t l = 0; l < layers; ++l) {
       LayerRecord layer;
       std::int32_t frames = 0;
-      if (!in.Name(layer.name) || !in.I32(frames) || !in.U8(layer.visible) ||
-          !in.F32(layer.opacity) || !in.I32(layer.state))
+      Begin(doc, Stage::Layer);
+      if (!in.Name(layer.name)) return false;
+      Named(doc, layer.name);
+      if (!in.I32(frames) || !in.U8(layer.visible) || !in.F32(layer.opacity) || !in.I32(layer.state))
         return false;
       if (layer.state < Anim || layer.state > Locked) layer.state = Anim;
       camera.layers.push_back(std::move(layer));
       LayerRecord& added = camera.layers.back();
+      Begin(doc, Stage::Frame);  // a frame count beyond the bytes left loses the frames
       if (frames < 0 || frames > in.Left() / kMinFrameBytes) return false;
 
       for (std::int32_t f = 0; f < frames; ++f) {
         FrameRecord frame;
         std::int32_t number = 0, size = 0;
-        if (!in.I32(number) || !in.I32(size) || size < 0 || size > in.Left()) return false;
+        Begin(doc, Stage::Frame);
+        if (!in.I32(number)) return false;
         frame.time = MTime(number, MTime::uiUnit());
+        Numbered(doc, frame.time);
+        if (!in.I32(size) || size < 0 || size > in.Left()) return false;
         if (size > kMaxPngBytes) {
           if (!in.Skip(size)) return false;
         } else if (!in.Block(size, frame.png)) {
@@ -651,6 +730,7 @@ MStatus BaseNodeLayerData::readASCII(const MArgList& args, unsigned int& lastPar
   checks.Finish();
   Apply(doc, *manager_);
   if (!doc.error.isEmpty()) logError(doc.error);
+  if (!doc.complete) ReportLoss(doc);
   return doc.status;
 }
 
@@ -664,6 +744,7 @@ MStatus BaseNodeLayerData::readBinary(std::istream& in, unsigned int length) {
   const bool complete = ParseBytes(reader, doc);
   checks.Finish();
   Apply(doc, *manager_);
+  if (!doc.complete) ReportLoss(doc);
   return complete && !in.fail() && !in.bad() ? MStatus(MS::kSuccess) : MStatus(MS::kFailure);
 }
 

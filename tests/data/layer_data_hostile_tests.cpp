@@ -137,57 +137,63 @@ const char* const kLayerAText = "master=0 current=\"persp\"\npersp active=0: \"A
 const char* const kBoth =
     "master=0 current=\"persp\"\npersp active=0: \"A\" v 0.5 Static [5] \"B\" h 1 Locked []";
 
+// The one message of a read that stopped early, naming where the loss begins.
+std::string Lost(const std::string& from) {
+  return "Damaged layer data: lost from " + from + " on; every layer and frame before it was read whole and is kept";
+}
+const char* const kNoneRead = "Damaged layer data: none of its cameras, layers and frames could be read";
+
 std::vector<Hostile> Table() {
   const std::string drop = "Failed to load draw data: A (0) on camera persp at frame 5";
   return {
       // Token form: every field missing in turn.
       {"TextEmpty", [] { return TextTruncatedTo(0); }, false, {}, kNothing},
       {"TextNoMaster", [] { return TextTruncatedTo(1); }, false, {"Failed to get master (1)"}, kNothing},
-      {"TextNoCurrentCamera", [] { return TextTruncatedTo(2); }, false, {"Invalid layer count (2)"}, kNothing},
-      {"TextNoCameraCount", [] { return TextTruncatedTo(3); }, false, {"Invalid layer count (3)"}, kNothing},
-      {"TextNoCameraName", [] { return TextTruncatedTo(4); }, false, {"Invalid camera name (4)"}, kNothing},
-      {"TextNoLayerCount", [] { return TextTruncatedTo(5); }, false, {"Invalid layer count (5)"}, kNothing},
-      {"TextNoActiveIndex", [] { return TextTruncatedTo(6); }, false, {"Invalid active layer index (6)"}, kNothing},
-      {"TextNoLayerName", [] { return TextTruncatedTo(7); }, false, {"Invalid layer name (7)"}, kNothing},
-      {"TextNoFrameCount", [] { return TextTruncatedTo(8); }, false, {"Invalid frame count (8)"}, kNothing},
-      {"TextNoVisibility", [] { return TextTruncatedTo(9); }, false, {"Invalid layer visibility (9)"}, kNothing},
-      {"TextNoOpacity", [] { return TextTruncatedTo(10); }, false, {"Invalid opacity (10)"}, kNothing},
-      {"TextNoState", [] { return TextTruncatedTo(11); }, false, {"Invalid layer state (11)"}, kNothing},
-      {"TextNoFrameTime", [] { return TextTruncatedTo(12); }, false, {"Invalid frame time (12)"}, kLayerAText},
-      {"TextNoDrawData", [] { return TextTruncatedTo(13); }, false, {"Invalid draw data (13)"}, kLayerAText},
-      {"TextNoSecondLayerName", [] { return TextTruncatedTo(14); }, false, {"Invalid layer name (14)"}, kLayerA5Text},
-      {"TextNoSecondFrameCount", [] { return TextTruncatedTo(15); }, false, {"Invalid frame count (15)"}, kLayerA5Text},
-      {"TextNoSecondVisibility", [] { return TextTruncatedTo(16); }, false, {"Invalid layer visibility (16)"}, kLayerA5Text},
-      {"TextNoSecondOpacity", [] { return TextTruncatedTo(17); }, false, {"Invalid opacity (17)"}, kLayerA5Text},
-      {"TextNoSecondState", [] { return TextTruncatedTo(18); }, false, {"Invalid layer state (18)"}, kLayerA5Text},
+      {"TextNoCurrentCamera", [] { return TextTruncatedTo(2); }, false, {"Invalid layer count (2)", kNoneRead}, kNothing},
+      {"TextNoCameraCount", [] { return TextTruncatedTo(3); }, false, {"Invalid layer count (3)", kNoneRead}, kNothing},
+      {"TextNoCameraName", [] { return TextTruncatedTo(4); }, false, {"Invalid camera name (4)", Lost("the first camera")}, kNothing},
+      {"TextNoLayerCount", [] { return TextTruncatedTo(5); }, false, {"Invalid layer count (5)", Lost("camera persp")}, kNothing},
+      {"TextNoActiveIndex", [] { return TextTruncatedTo(6); }, false, {"Invalid active layer index (6)", Lost("camera persp")}, kNothing},
+      {"TextNoLayerName", [] { return TextTruncatedTo(7); }, false, {"Invalid layer name (7)", Lost("camera persp, its first layer")}, kNothing},
+      {"TextNoFrameCount", [] { return TextTruncatedTo(8); }, false, {"Invalid frame count (8)", Lost("camera persp, layer \"A\"")}, kNothing},
+      {"TextNoVisibility", [] { return TextTruncatedTo(9); }, false, {"Invalid layer visibility (9)", Lost("camera persp, layer \"A\"")}, kNothing},
+      {"TextNoOpacity", [] { return TextTruncatedTo(10); }, false, {"Invalid opacity (10)", Lost("camera persp, layer \"A\"")}, kNothing},
+      {"TextNoState", [] { return TextTruncatedTo(11); }, false, {"Invalid layer state (11)", Lost("camera persp, layer \"A\"")}, kNothing},
+      {"TextNoFrameTime", [] { return TextTruncatedTo(12); }, false, {"Invalid frame time (12)", Lost("camera persp, layer \"A\", its first frame")}, kLayerAText},
+      {"TextNoDrawData", [] { return TextTruncatedTo(13); }, false, {"Invalid draw data (13)", Lost("camera persp, layer \"A\", frame 5")}, kLayerAText},
+      {"TextNoSecondLayerName", [] { return TextTruncatedTo(14); }, false, {"Invalid layer name (14)", Lost("camera persp, the layer after \"A\"")}, kLayerA5Text},
+      {"TextNoSecondFrameCount", [] { return TextTruncatedTo(15); }, false, {"Invalid frame count (15)", Lost("camera persp, layer \"B\"")}, kLayerA5Text},
+      {"TextNoSecondVisibility", [] { return TextTruncatedTo(16); }, false, {"Invalid layer visibility (16)", Lost("camera persp, layer \"B\"")}, kLayerA5Text},
+      {"TextNoSecondOpacity", [] { return TextTruncatedTo(17); }, false, {"Invalid opacity (17)", Lost("camera persp, layer \"B\"")}, kLayerA5Text},
+      {"TextNoSecondState", [] { return TextTruncatedTo(18); }, false, {"Invalid layer state (18)", Lost("camera persp, layer \"B\"")}, kLayerA5Text},
       {"TextComplete", [] { return TextTruncatedTo(19); }, true, {}, kBoth},
 
       // Token form: values out of range.
       {"TextVersionZero", [] { return Text(Tokens().i(0).i(1).s("persp").i(0)); }, false, {"Invalid version"}, kNothing},
       {"TextVersionNegative", [] { return Text(Tokens().i(-4)); }, false, {"Invalid version"}, kNothing},
       {"TextHugeCameraCount", [] { return Text(Tokens().i(1).i(0).s("").i(INT_MAX).s("persp").i(0).i(-1)); },
-       false, {"Invalid camera name (7)"}, kNothing},
+       false, {"Invalid camera name (7)", Lost("the camera after persp")}, kNothing},
       {"TextNegativeCameraCount", [] { return Text(Tokens().i(1).i(1).s("").i(-5)); }, true, {}, "master=1 current=\"\""},
       {"TextHugeLayerCount", [] { return Text(Tokens().i(1).i(0).s("").i(1).s("persp").i(INT_MAX).i(0)); },
-       false, {"Invalid layer name (7)"}, kNothing},
+       false, {"Invalid layer name (7)", Lost("camera persp, its first layer")}, kNothing},
       {"TextHugeFrameCount", [] { return Text(TextUpToDrawData(INT_MAX).s("")); }, false,
-       {drop, "Invalid frame time (14)"},
+       {drop, "Invalid frame time (14)", Lost("camera persp, layer \"A\", the frame after frame 5")},
        "master=0 current=\"persp\"\npersp active=0: \"A\" h 0.5 Static []"},
       {"TextNegativeFrameCount",
        [] { return Text(Tokens().i(1).i(0).s("persp").i(1).s("persp").i(1).i(0).s("A").i(-3).i(0).d(0.5).i(1)); },
        true, {}, kLayerA},
       {"TextStateThree", [] { return Text(Tokens().i(1).i(0).s("").i(1).s("persp").i(1).i(0).s("A").i(0).i(1).d(1).i(3)); },
-       false, {"Invalid layer state (11)"}, kNothing},
+       false, {"Invalid layer state (11)", Lost("camera persp, layer \"A\"")}, kNothing},
       {"TextStateNegative", [] { return Text(Tokens().i(1).i(0).s("").i(1).s("persp").i(1).i(0).s("A").i(0).i(1).d(1).i(-1)); },
-       false, {"Invalid layer state (11)"}, kNothing},
+       false, {"Invalid layer state (11)", Lost("camera persp, layer \"A\"")}, kNothing},
       {"TextOpacityOutOfRange",
        [] { return Text(Tokens().i(1).i(0).s("").i(1).s("persp").i(3).i(0)
                             .s("A").i(0).i(1).d(7.5).i(0).s("B").i(0).i(1).d(-3).i(0).s("C").i(0).i(1).d(NAN).i(0)); },
        true, {}, "master=0 current=\"\"\npersp active=0: \"A\" v 1 Anim [] \"B\" v 0 Anim [] \"C\" v 0 Anim []"},
       {"TextTimeNotANumber", [] { return Text(TextUpToTime().d(NAN).hex(mqtest::DrawingPng(1))); }, false,
-       {"Invalid frame time (12)"}, kLayerA},
+       {"Invalid frame time (12)", Lost("camera persp, layer \"A\", its first frame")}, kLayerA},
       {"TextTimeBeyondFrameNumbers", [] { return Text(TextUpToTime().d(1e300).hex(mqtest::DrawingPng(1))); },
-       false, {"Invalid frame time (12)"}, kLayerA},
+       false, {"Invalid frame time (12)", Lost("camera persp, layer \"A\", its first frame")}, kLayerA},
       {"TextActiveIndexBeyond", [] { return Text(Tokens().i(1).i(0).s("persp").i(1).s("persp").i(1).i(7)
                                          .s("A").i(0).i(0).d(0.5).i(1)); },
        true, {"Invalid layer index: 7"}, kLayerA},
@@ -217,23 +223,24 @@ std::vector<Hostile> Table() {
 
       // Byte form: counts and lengths that do not fit the bytes there are.
       {"BytesLengthZero", [] { return Binary(BytesUpToPng().png(mqtest::DrawingPng(1)), 0); }, false, {}, kNothing},
-      {"BytesNegativeCameraCount", [] { return Binary(Bytes().i32(1).u8(0).str("").i32(-1)); }, false, {}, kNothing},
+      {"BytesNegativeCameraCount", [] { return Binary(Bytes().i32(1).u8(0).str("").i32(-1)); }, false,
+       {Lost("the first camera")}, kNothing},
       {"BytesHugeCameraCount", [] { return Binary(Bytes().i32(1).u8(0).str("").i32(INT_MAX).str("persp").i32(0).i32(-1)); },
-       false, {}, kNothing},
+       false, {Lost("the first camera")}, kNothing},
       {"BytesNegativeLayerCount", [] { return Binary(Bytes().i32(1).u8(0).str("").i32(1).str("persp").i32(-2).i32(0)); },
-       false, {}, kNothing},
+       false, {Lost("camera persp")}, kNothing},
       {"BytesHugeLayerCount", [] { return Binary(Bytes().i32(1).u8(0).str("").i32(1).str("persp").i32(100000000).i32(0)); },
-       false, {}, kNothing},
+       false, {Lost("camera persp")}, kNothing},
       {"BytesNegativeFrameCount", [] { return Binary(Bytes().i32(1).u8(0).str("persp").i32(1).str("persp").i32(1).i32(0)
                                            .str("A").i32(-1).u8(0).f32(0.5f).i32(1)); },
-       false, {}, kLayerA},
+       false, {Lost("camera persp, layer \"A\", its first frame")}, kLayerA},
       {"BytesHugeFrameCount", [] { return Binary(Bytes().i32(1).u8(0).str("persp").i32(1).str("persp").i32(1).i32(0)
                                        .str("A").i32(INT_MAX).u8(0).f32(0.5f).i32(1).i32(5).i32(0)); },
-       false, {}, kLayerA},
-      {"BytesNegativeNameLength", [] { return Binary(Bytes().i32(1).u8(0).i32(-8).i32(0)); }, false, {}, kNothing},
-      {"BytesNameLengthPastTheEnd", [] { return Binary(Bytes().i32(1).u8(0).i32(INT_MAX).i32(0)); }, false, {}, kNothing},
-      {"BytesNegativePngLength", [] { return Binary(BytesUpToPng().i32(-1)); }, false, {}, kLayerA},
-      {"BytesPngLengthPastTheEnd", [] { return Binary(BytesUpToPng().i32(INT_MAX).raw("\x89PNG")); }, false, {}, kLayerA},
+       false, {Lost("camera persp, layer \"A\", its first frame")}, kLayerA},
+      {"BytesNegativeNameLength", [] { return Binary(Bytes().i32(1).u8(0).i32(-8).i32(0)); }, false, {kNoneRead}, kNothing},
+      {"BytesNameLengthPastTheEnd", [] { return Binary(Bytes().i32(1).u8(0).i32(INT_MAX).i32(0)); }, false, {kNoneRead}, kNothing},
+      {"BytesNegativePngLength", [] { return Binary(BytesUpToPng().i32(-1)); }, false, {Lost("camera persp, layer \"A\", frame 5")}, kLayerA},
+      {"BytesPngLengthPastTheEnd", [] { return Binary(BytesUpToPng().i32(INT_MAX).raw("\x89PNG")); }, false, {Lost("camera persp, layer \"A\", frame 5")}, kLayerA},
       {"BytesLengthBeyondTheStream", [] {
          Bytes b = BytesUpToPng().png(mqtest::DrawingPng(1));
          return Binary(b, static_cast<long long>(b.data().size()) + 1000);
@@ -241,7 +248,7 @@ std::vector<Hostile> Table() {
       {"BytesLengthShortOfTheData", [] {
          Bytes b = BytesUpToPng().png(mqtest::DrawingPng(1));
          return Binary(b, static_cast<long long>(b.data().size()) - 1);
-       }, false, {}, kLayerA},
+       }, false, {Lost("camera persp, layer \"A\", frame 5")}, kLayerA},
       {"BytesTrailingBytesWithinTheLength", [] { return Binary(BytesUpToPng().png(mqtest::DrawingPng(1)).raw("junk")); },
        true, {}, kLayerA5},
 

@@ -316,7 +316,9 @@ TEST_F(LayerData, StateThreeFailsTheTokenFormAndLoadsAsAnimFromTheByteForm) {
   const MArgList args = Tokens().i(1).i(0).s("persp").i(1).s("persp").i(1).i(0)
                             .s("L").i(0).i(1).d(1.0).i(3).args();
   EXPECT_NE(mqtest::ReadArgs(*text, args), MS::kSuccess);
-  EXPECT_EQ(errors(), std::vector<std::string>{"[Marquill2] Invalid layer state (11)"});
+  EXPECT_EQ(errors(), (std::vector<std::string>{"[Marquill2] Invalid layer state (11)",
+                                                 "[Marquill2] Damaged layer data: lost from camera persp, layer \"L\" on; "
+                                                 "every layer and frame before it was read whole and is kept"}));
   EXPECT_EQ(text->Manager()->TotalLayerCount(), 0);
 
   auto bytes = Fresh();
