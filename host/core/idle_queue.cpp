@@ -19,6 +19,11 @@ bool IdleQueue::pop(Item& out) {
   return true;
 }
 
+const IdleQueue::Item* IdleQueue::front() const {
+  if (!normal_.empty()) return &normal_.front();
+  return lowest_.empty() ? nullptr : &lowest_.front();
+}
+
 std::vector<std::string> IdleQueue::list() const {
   std::vector<std::string> out;
   for (const Item& i : normal_) out.push_back(i.script);

@@ -19,11 +19,16 @@ class IdleQueue {
     std::string label;  // what produced it, for messages
     // Asked just before it runs; false drops it (a script job killed since it was queued).
     std::function<bool()> stillWanted;
+    // Queued while no command ran (from a click's handler, a timer): with a user
+    // interface it waits for the event loop, as it would in the host, rather than running
+    // at the end of whatever command comes next.
+    bool fromOutside = false;
   };
 
   void push(Item item, Priority p = Priority::Normal);
   bool empty() const { return normal_.empty() && lowest_.empty(); }
   bool pop(Item& out);
+  const Item* front() const;  // what pop would take; null when empty
   void clear() { normal_.clear(); lowest_.clear(); }
   std::size_t size() const { return normal_.size() + lowest_.size(); }
   std::vector<std::string> list() const;

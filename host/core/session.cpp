@@ -231,15 +231,19 @@ Session::Exec Session::sourceFile(const std::string& path, bool undoable) {
 
 // A top-level run ended: deferred work runs, and a user interface redraws its views.
 void Session::afterTopLevel() {
-  runIdle();
+  // With a user interface, work queued outside any command waits for the event loop, and
+  // so does all that was queued after it.
+  runIdle(ui_ != nullptr);
   if (ui_) ui_->redrawAll();
 }
 
 void Session::executeOnIdle(const std::string& text, bool display, IdleQueue::Priority p) {
-  idle_.push(IdleQueue::Item{text, display, std::string(), nullptr}, p);
+  IdleQueue::Item item{text, display, std::string(), nullptr};
+  item.fromOutside = depth_ == 0;
+  idle_.push(std::move(item), p);
 }
 
-bool Session::runIdle() {
+bool Session::runIdle(bool commandWorkOnly) {
   if (draining_) return true;
   draining_ = true;
   bool ok = true;
@@ -247,7 +251,7 @@ bool Session::runIdle() {
   const std::size_t kMaxItems = 100000;
   std::size_t ran = 0;
   IdleQueue::Item item;
-  while (!quit_ && idle_.pop(item)) {
+  while (!quit_ && !(commandWorkOnly && idle_.front() && idle_.front()->fromOutside) && idle_.pop(item)) {
     if (++ran > kMaxItems) {
       messages_.error("Deferred work keeps queueing more; " + std::to_string(idle_.size() + 1) +
                       " deferred scripts dropped");

@@ -65,7 +65,8 @@ class Session : public mel::CommandHost {
   // Queues MEL for idle time.
   void executeOnIdle(const std::string& text, bool display, IdleQueue::Priority p = IdleQueue::Priority::Normal);
   // Runs queued idle work until the queue is empty; false if any of it raised an error.
-  bool runIdle();
+  // commandWorkOnly stops at the first item queued outside any command (see IdleQueue).
+  bool runIdle(bool commandWorkOnly = false);
   // Deferred scripts that ended in an uncaught error, since the session began.
   unsigned long idleFailures() const { return idleFailures_; }
 

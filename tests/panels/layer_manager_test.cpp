@@ -5,12 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "panels/flat_button.h"
 #include "panels/layer_manager_dialog.h"
 #include "panels/panel_fixture.h"
+#include "viewport/base_node.h"
 
 namespace {
 
@@ -209,6 +215,67 @@ TEST_F(LayerManagerPanel, WithoutAMasterNodeTheRefreshEmptiesThePanel) {
   click("Delete Layer");
   click("Move Up");
   EXPECT_TRUE(sentLines().empty());
+}
+
+// The panel's New Layer in a scene without the drawing node: the dialog's OK queues the
+// node with its layer, and nothing is made until the host is idle; then the node holds
+// that one layer, without frames, and the panel lists it.
+class LayerManagerWithoutANode : public mqtest::PanelTest {};
+
+TEST_F(LayerManagerWithoutANode, NewLayerCreatesNodeAndLayerOnlyOnceIdle) {
+  ok("kwMarquillUtil -layerManager");
+  mq::LayerManagerDialog* panel = mq::layerManagerDialog();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(mq::findMasterNode(), nullptr);
+  sentLines();
+  bool shown = false, nodeAtOk = true;
+  Lines sentAtOk;
+  std::vector<std::string> queuedAtOk;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    shown = dialog && dialog->objectName() == "kwMqNewLayerDialog";
+    if (!dialog) return;
+    if (shown) {
+      auto* name = dialog->findChild<QLineEdit*>("nameLineEdit");
+      auto* camera = dialog->findChild<QComboBox*>("cameraComboBox");
+      auto* still = dialog->findChild<QRadioButton*>("staticRadioButton");
+      auto* okButton = dialog->findChild<QPushButton*>("okButton");
+      if (name && camera && still && okButton) {
+        name->setText("Ink");
+        camera->setCurrentIndex(camera->findText("front"));
+        QTest::mouseClick(still, Qt::LeftButton);
+        QTest::mouseClick(okButton, Qt::LeftButton);
+        nodeAtOk = mq::findMasterNode() != nullptr;
+        sentAtOk = sentLines();
+        queuedAtOk = session->idle().list();
+      }
+    }
+    if (QApplication::activeModalWidget() == dialog) dialog->reject();
+  });
+  for (mq::FlatButton* b : panel->findChildren<mq::FlatButton*>())
+    if (b->toolTip() == "New Layer") QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_TRUE(shown) << "the New Layer dialog did not open";
+  EXPECT_FALSE(nodeAtOk);
+  EXPECT_EQ(sentAtOk, Lines{});
+  EXPECT_NE(std::find(queuedAtOk.begin(), queuedAtOk.end(), "kwMarquillNode -l -c \"front\" -ln \"Ink\" -ls 1"),
+            queuedAtOk.end())
+      << ::testing::PrintToString(queuedAtOk);
+
+  session->runIdle();
+  const Lines sent = sentLines();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), "kwMarquillNode -l -c \"front\" -ln \"Ink\" -ls 1");
+  mq::BaseNode* node = mq::findMasterNode();
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->layerCount("front"), 1);
+  EXPECT_EQ(node->layer("front", 0)->Name(), "Ink");
+  EXPECT_EQ(node->layer("front", 0)->State(), mq::Static);
+  EXPECT_EQ(node->layer("front", 0)->FrameCount(), 0);
+  EXPECT_EQ(node->totalLayerCount(), 1);
+  mq::CameraLayerList* list = panel->cameraList()->find("front");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_EQ(list->rowAt(0)->name(), "Ink");
 }
 
 }  // namespace
