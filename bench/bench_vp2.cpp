@@ -28,11 +28,12 @@
 //   qt_ms       one QPainter smooth-scaled draw of the composite into the same square of
 //               the same view image
 //   side        the square's side in view pixels
+// Times are the benchmark thread's CPU time, in milliseconds.
 // The host session comes first: its headers must be read before Qt defines "emit".
 #include "core/session.h"
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -60,9 +61,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: on a machine shared with other builds, waiting for a core does
+// not count.
+struct Clock {
+  using time_point = double;  // milliseconds
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
+};
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) { return b - a; }
 
 // A sketch-like canvas: transparent with a few strokes.
 QImage Sketch() {

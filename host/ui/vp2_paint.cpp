@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -113,36 +114,69 @@ int address(int i, int n, MSamplerState::TextureAddress mode, bool& outside) {
   }
 }
 
-Rgba texel(const TextureStore::Level& l, int i, int j, MSamplerState::TextureAddress mode) {
-  bool ox = false, oy = false;
-  i = address(i, l.width, mode, ox);
-  j = address(j, l.height, mode, oy);
-  if (ox || oy) return Rgba();  // the border colour: transparent black
-  const std::uint8_t* p = &l.rgba[(static_cast<std::size_t>(j) * l.width + i) * 4];
-  return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
+// Where one pixel column (or row) samples one level: the two texels around it and their
+// weights in 256ths, after the address mode (a texel outside under kTexBorder is marked).
+// The weight of the second is the distance past the first texel's centre at 8 bits of
+// subtexel precision, as graphics hardware filters. Point sampling is one texel at 256.
+struct Tap {
+  int i0 = 0, i1 = 0;
+  bool out0 = false, out1 = false;
+  int w0 = 256, w1 = 0;
+};
+
+Tap tapOf(double u, int n, bool linear, MSamplerState::TextureAddress mode) {
+  Tap t;
+  if (!linear) {
+    t.i0 = t.i1 = address(static_cast<int>(std::floor(u * n)), n, mode, t.out0);
+    t.out1 = t.out0;
+    return t;
+  }
+  const double x = u * n - 0.5;
+  const int i = static_cast<int>(std::floor(x));
+  t.w1 = static_cast<int>((x - i) * 256.0 + 0.5);
+  t.w0 = 256 - t.w1;
+  t.i0 = address(i, n, mode, t.out0);
+  t.i1 = address(i + 1, n, mode, t.out1);
+  return t;
 }
 
-Rgba sampleLevel(const TextureStore::Level& l, double u, double v, bool linear, MSamplerState::TextureAddress mode) {
-  if (!linear) return texel(l, static_cast<int>(std::floor(u * l.width)), static_cast<int>(std::floor(v * l.height)), mode);
-  const double x = u * l.width - 0.5, y = v * l.height - 0.5;
-  const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-  const double fx = x - i, fy = y - j;
-  const Rgba t00 = texel(l, i, j, mode), t10 = texel(l, i + 1, j, mode);
-  const Rgba t01 = texel(l, i, j + 1, mode), t11 = texel(l, i + 1, j + 1, mode);
-  auto mix = [&](double a, double b, double c, double d) {
-    return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
-  };
-  return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
-          mix(t00.a, t10.a, t01.a, t11.a)};
+// The filtered value of one level, per channel: the four texels (transparent black
+// outside) times their weights, in 65536ths of a texel value (0 to 255 * 65536).
+inline void filterTexels(const std::uint8_t* t00, const std::uint8_t* t10, const std::uint8_t* t01,
+                         const std::uint8_t* t11, int wx0, int wx1, int wy0, int wy1, std::uint32_t* out) {
+  for (int c = 0; c < 4; ++c)
+    out[c] = static_cast<std::uint32_t>((t00[c] * wx0 + t10[c] * wx1) * wy0 + (t01[c] * wx0 + t11[c] * wx1) * wy1);
+}
+
+const std::uint8_t kClearTexel[4] = {0, 0, 0, 0};
+
+// Eight channel values at once, with the compilers' vector extensions.
+typedef std::uint8_t U8x8 __attribute__((vector_size(8)));
+typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
+
+
+// The texel value read through the mask and times the colour C (8-bit), at 8 bits: T is
+// the value in 2^24ths (0 to 255 * 2^24), and the source ⌊T C / (255 * 2^24) + 1/2⌋.
+inline QRgb sourceFromTexel(const std::uint32_t* T, int mask, const int* C) {
+  const int bits[4] = {MBlendState::kRedChannel, MBlendState::kGreenChannel, MBlendState::kBlueChannel,
+                       MBlendState::kAlphaChannel};
+  int v[4];
+  for (int c = 0; c < 4; ++c) {
+    const std::uint64_t t = (mask & bits[c]) ? T[c] : 255u << 24;
+    v[c] = C[c] == 255 ? static_cast<int>((t + (1u << 23)) >> 24)
+                       : static_cast<int>((t * C[c] + (255ull << 23)) / (255ull << 24));
+  }
+  return qRgba(v[0], v[1], v[2], v[3]);
 }
 
 // How one filled rectangle samples its texture: the level or levels and their filter,
-// fixed for the whole rectangle since it maps onto the view without perspective.
+// fixed for the whole rectangle since it maps onto the view without perspective. Two
+// levels are mixed by the fraction of λ at 8 bits: mix 256ths of the second.
 struct Sampler {
   const TextureStore* tex = nullptr;
   MSamplerState::TextureAddress address = MSamplerState::kTexClamp;
   int level0 = 0, level1 = 0;
-  double mix = 0.0;  // weight of level1
+  int mix = 0;  // weight of level1, in 256ths
   bool linear = true;
 
   Sampler(const TextureStore& t, MSamplerState::TextureFilter filter, MSamplerState::TextureAddress mode,
@@ -162,17 +196,33 @@ struct Sampler {
     if (mipLinear) {
       level0 = std::min(static_cast<int>(std::floor(lambda)), last);
       level1 = std::min(level0 + 1, last);
-      mix = level1 == level0 ? 0.0 : lambda - level0;
+      mix = level1 == level0 ? 0 : static_cast<int>((lambda - level0) * 256.0 + 0.5);
+      // A whole weight on either level is that level alone.
+      if (mix == 256) level0 = level1;
+      if (mix == 0 || mix == 256) mix = 0, level1 = level0;
     } else {
       level0 = level1 = std::clamp(static_cast<int>(std::ceil(lambda + 0.5)) - 1, 0, last);
     }
   }
 
-  Rgba operator()(double u, double v) const {
-    Rgba a = sampleLevel(tex->levels[level0], u, v, linear, address);
-    if (mix == 0.0) return a;
-    Rgba b = sampleLevel(tex->levels[level1], u, v, linear, address);
-    return {a.r + (b.r - a.r) * mix, a.g + (b.g - a.g) * mix, a.b + (b.b - a.b) * mix, a.a + (b.a - a.a) * mix};
+  // The texel value at (u, v), per channel in 2^24ths.
+  void operator()(double u, double v, std::uint32_t* T) const {
+    const int levels = mix == 0 ? 1 : 2;
+    const int lv[2] = {level0, level1};
+    for (int c = 0; c < 4; ++c) T[c] = 0;
+    for (int k = 0; k < levels; ++k) {
+      const TextureStore::Level& l = tex->levels[lv[k]];
+      const Tap tx = tapOf(u, l.width, linear, address), ty = tapOf(v, l.height, linear, address);
+      auto at = [&](int i, bool ox, int j, bool oy) {
+        return ox || oy ? kClearTexel : &l.rgba[(static_cast<std::size_t>(j) * l.width + i) * 4];
+      };
+      std::uint32_t L[4];
+      filterTexels(at(tx.i0, tx.out0, ty.i0, ty.out0), at(tx.i1, tx.out1, ty.i0, ty.out0),
+                   at(tx.i0, tx.out0, ty.i1, ty.out1), at(tx.i1, tx.out1, ty.i1, ty.out1), tx.w0, tx.w1, ty.w0,
+                   ty.w1, L);
+      const std::uint32_t w = levels == 1 ? 256 : (k == 0 ? 256 - mix : mix);
+      for (int c = 0; c < 4; ++c) T[c] += L[c] * w;
+    }
   }
 };
 
@@ -227,31 +277,6 @@ void paintLine(QImage& img, double ax, double ay, double bx, double by, double w
   forRect(img, cx, cy, dx, dy, nx, ny, len * 0.5 + w * 0.5, w * 0.5, [&](QRgb& px, double, double) { Px::over(px, source); });
 }
 
-// Where one pixel column (or row) samples one level: the two texels around it and the
-// weight of the second, after the address mode (a texel outside under kTexBorder is
-// marked). Point sampling is the same with one texel and weight 0, which gives that
-// texel's value exactly.
-struct Tap {
-  int i0 = 0, i1 = 0;
-  bool out0 = false, out1 = false;
-  double f = 0.0;
-};
-
-Tap tapOf(double u, int n, bool linear, MSamplerState::TextureAddress mode) {
-  Tap t;
-  if (!linear) {
-    t.i0 = t.i1 = address(static_cast<int>(std::floor(u * n)), n, mode, t.out0);
-    t.out1 = t.out0;
-    return t;
-  }
-  const double x = u * n - 0.5;
-  const int i = static_cast<int>(std::floor(x));
-  t.f = x - i;
-  t.i0 = address(i, n, mode, t.out0);
-  t.i1 = address(i + 1, n, mode, t.out1);
-  return t;
-}
-
 }  // namespace
 
 // A textured square drawn upright (up (0, 1)) onto an image of one size, and the source
@@ -281,13 +306,14 @@ struct SquareCache {
   int col0 = 0, cols = 0, row0 = 0, rows = 0;
   int levels = 1;
   int level[2] = {0, 0};
-  double mix = 0.0;
+  int mix = 0;
   bool linear = true;
+  int colour8[4] = {255, 255, 255, 255};
   // A column's taps of one level: the texels' byte offsets in their row (-1: outside,
   // transparent black) and the weights of the first and the second.
   struct Column {
     std::ptrdiff_t o0, o1;
-    double g, f;
+    int w0, w1;
   };
   std::vector<Column> colTaps[2];
   std::vector<Tap> rowTaps[2];
@@ -327,7 +353,7 @@ void layOut(SquareCache& q, const Sampler& sample) {
   }
   q.cols = static_cast<int>(us.size());
   q.rows = static_cast<int>(vs.size());
-  q.levels = sample.mix == 0.0 ? 1 : 2;
+  q.levels = sample.mix == 0 ? 1 : 2;
   q.level[0] = sample.level0;
   q.level[1] = sample.level1;
   q.mix = sample.mix;
@@ -345,7 +371,7 @@ void layOut(SquareCache& q, const Sampler& sample) {
     q.runLast[l].assign(runs, -1);
     for (int k = 0; k < q.cols; ++k) {
       const Tap t = tapOf(us[k], lv.width, q.linear, q.address);
-      q.colTaps[l].push_back({t.out0 ? -1 : std::ptrdiff_t(t.i0) * 4, t.out1 ? -1 : std::ptrdiff_t(t.i1) * 4, 1 - t.f, t.f});
+      q.colTaps[l].push_back({t.out0 ? -1 : std::ptrdiff_t(t.i0) * 4, t.out1 ? -1 : std::ptrdiff_t(t.i1) * 4, t.w0, t.w1});
       for (int i : {t.out0 ? -1 : t.i0, t.out1 ? -1 : t.i1}) {
         if (i < 0) continue;
         const int r = i / TextureStore::kRunTexels;
@@ -359,26 +385,25 @@ void layOut(SquareCache& q, const Sampler& sample) {
   q.drawn.assign(q.rows, {});
 }
 
-// Samples the sources of columns [k0, k1] of rows [r0, r1] again.
+// Samples the sources of columns [k0, k1] of rows [r0, r1] again. Each pixel row first
+// filters its two texel rows of each level down the column (over the texels its drawn
+// columns read), then each column across: the same sums as the four texels' weights
+// taken at once, since every term is a whole number.
 void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int r0, int r1) {
   const TextureStore::Level* lv[2] = {&tex.levels[q.level[0]], &tex.levels[q.level[1]]};
-  const Rgba c = q.colour;
   const int mask = q.mask;
   const bool skipClear = mask & MBlendState::kAlphaChannel;
+  // Only monotonic taps (clamped or bordered) let a span of columns name its texels by its
+  // ends; wrapping and mirroring filter the whole row.
+  const bool monotonic = q.address == MSamplerState::kTexClamp || q.address == MSamplerState::kTexBorder;
   std::vector<std::pair<int, int>> spans;
   std::vector<std::uint64_t> bits;
+  std::vector<std::uint16_t> down[2];
+  for (int l = 0; l < q.levels; ++l) down[l].resize(static_cast<std::size_t>(lv[l]->width) * 4);
+  const std::uint32_t levelWeight[2] = {q.levels == 1 ? 256u : 256u - q.mix, static_cast<std::uint32_t>(q.mix)};
   for (int r = r0; r <= r1; ++r) {
     QRgb* out = &q.source[static_cast<std::size_t>(r) * q.cols];
     std::fill(out + k0, out + k1 + 1, 0u);
-    const std::uint8_t* texRow[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
-    double fy[2] = {0.0, 0.0}, gy[2] = {1.0, 1.0};
-    for (int l = 0; l < q.levels; ++l) {
-      const Tap& ty = q.rowTaps[l][r];
-      const std::size_t stride = static_cast<std::size_t>(lv[l]->width) * 4;
-      texRow[l][0] = ty.out0 ? nullptr : &lv[l]->rgba[ty.i0 * stride];
-      texRow[l][1] = ty.out1 ? nullptr : &lv[l]->rgba[ty.i1 * stride];
-      fy[l] = ty.f, gy[l] = 1 - ty.f;
-    }
 
     spans.clear();
     if (!skipClear) {
@@ -388,9 +413,9 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
         const Tap& ty = q.rowTaps[l][r];
         const int words = lv[l]->runWords;
         bits.assign(words, 0);
-        if (!ty.out0)
+        if (!ty.out0 && ty.w0)
           for (int w = 0; w < words; ++w) bits[w] |= lv[l]->runRow(ty.i0)[w];
-        if (!ty.out1)
+        if (!ty.out1 && ty.w1)
           for (int w = 0; w < words; ++w) bits[w] |= lv[l]->runRow(ty.i1)[w];
         for (int w = 0; w < words; ++w)
           for (std::uint64_t b = bits[w]; b; b &= b - 1) {
@@ -399,61 +424,97 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
             if (first <= last) spans.emplace_back(first, last);
           }
       }
+      if (spans.empty()) goto drawnSpans;
       std::sort(spans.begin(), spans.end());
+      std::size_t merged = 0;
+      for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first <= spans[merged].second + 1)
+          spans[merged].second = std::max(spans[merged].second, spans[i].second);
+        else
+          spans[++merged] = spans[i];
+      }
+      spans.resize(merged + 1);
     }
 
-    int done = k0 - 1;  // spans may overlap: each column once
-    for (const auto& span : spans) {
-      for (int k = std::max(span.first, done + 1); k <= span.second; ++k) {
-        // Where the sample is transparent nothing is drawn: find that out from the
-        // alpha alone.
-        if (skipClear) {
-          bool clear = true;
-          for (int l = 0; l < q.levels && clear; ++l) {
-            const SquareCache::Column& tx = q.colTaps[l][k];
-            auto alpha = [&](const std::uint8_t* row, std::ptrdiff_t o) { return row && o >= 0 ? row[o + 3] : 0; };
-            clear = (alpha(texRow[l][0], tx.o0) | alpha(texRow[l][0], tx.o1) | alpha(texRow[l][1], tx.o0) |
-                     alpha(texRow[l][1], tx.o1)) == 0;
-          }
-          if (clear) continue;
+    // Down the columns: each texel of the level's two rows times its row weight.
+    for (int l = 0; l < q.levels; ++l) {
+      const Tap& ty = q.rowTaps[l][r];
+      const std::size_t stride = static_cast<std::size_t>(lv[l]->width) * 4;
+      const std::uint8_t* a = ty.out0 ? nullptr : &lv[l]->rgba[ty.i0 * stride];
+      const std::uint8_t* b = ty.out1 ? nullptr : &lv[l]->rgba[ty.i1 * stride];
+      const unsigned wa = a ? ty.w0 : 0, wb = b ? ty.w1 : 0;
+      if (!a) a = b;
+      if (!b) b = a;
+      std::uint16_t* d = down[l].data();
+      auto fill = [&](std::ptrdiff_t from, std::ptrdiff_t to) {  // byte offsets, to excluded
+        if (!a) {
+          std::fill(d + from, d + to, std::uint16_t(0));
+          return;
         }
-        double v[2][4] = {};
+        // Eight channels at a time (each product fits 16 bits: at most 255 * 256).
+        std::ptrdiff_t i = from;
+        const U16x8 va = U16x8{} + static_cast<std::uint16_t>(wa), vb = U16x8{} + static_cast<std::uint16_t>(wb);
+        for (; i + 8 <= to; i += 8) {
+          U8x8 pa, pb;
+          std::memcpy(&pa, a + i, 8);
+          std::memcpy(&pb, b + i, 8);
+          const U16x8 v = __builtin_convertvector(pa, U16x8) * va + __builtin_convertvector(pb, U16x8) * vb;
+          std::memcpy(d + i, &v, 16);
+        }
+        for (; i < to; ++i) d[i] = static_cast<std::uint16_t>(a[i] * wa + b[i] * wb);
+      };
+      if (!monotonic) {
+        fill(0, static_cast<std::ptrdiff_t>(stride));
+        continue;
+      }
+      std::ptrdiff_t done = 0;
+      for (const auto& span : spans) {
+        const SquareCache::Column& first = q.colTaps[l][span.first];
+        const SquareCache::Column& last = q.colTaps[l][span.second];
+        const std::ptrdiff_t start = first.o0 >= 0 ? first.o0 : first.o1 >= 0 ? first.o1 : std::ptrdiff_t(stride);
+        const std::ptrdiff_t from = std::max(done, start);
+        const std::ptrdiff_t to = std::max(last.o0, last.o1) + 4;
+        if (from < to) fill(from, to);
+        done = std::max(done, to);
+      }
+    }
+
+    for (const auto& span : spans) {
+      for (int k = span.first; k <= span.second; ++k) {
+        std::uint32_t T[4] = {0, 0, 0, 0};
         for (int l = 0; l < q.levels; ++l) {
           const SquareCache::Column& tx = q.colTaps[l][k];
-          static const std::uint8_t kClear[4] = {0, 0, 0, 0};
-          auto texel = [&](const std::uint8_t* row, std::ptrdiff_t o) { return row && o >= 0 ? row + o : kClear; };
-          const std::uint8_t* t00 = texel(texRow[l][0], tx.o0);
-          const std::uint8_t* t10 = texel(texRow[l][0], tx.o1);
-          const std::uint8_t* t01 = texel(texRow[l][1], tx.o0);
-          const std::uint8_t* t11 = texel(texRow[l][1], tx.o1);
-          const double fx = tx.f, gx = tx.g;
-          for (int ch = 0; ch < 4; ++ch)
-            v[l][ch] = (kUnit[t00[ch]] * gx + kUnit[t10[ch]] * fx) * gy[l] + (kUnit[t01[ch]] * gx + kUnit[t11[ch]] * fx) * fy[l];
+          const std::uint16_t* d = down[l].data();
+          const std::uint32_t w0 = tx.o0 < 0 ? 0 : tx.w0 * levelWeight[l], w1 = tx.o1 < 0 ? 0 : tx.w1 * levelWeight[l];
+          const std::uint16_t* v0 = d + (tx.o0 < 0 ? 0 : tx.o0);
+          const std::uint16_t* v1 = d + (tx.o1 < 0 ? 0 : tx.o1);
+          for (int ch = 0; ch < 4; ++ch) T[ch] += v0[ch] * w0 + v1[ch] * w1;
         }
-        Rgba tx{v[0][0], v[0][1], v[0][2], v[0][3]};
-        if (q.levels == 2) {
-          const double m = q.mix;
-          tx = {v[0][0] + (v[1][0] - v[0][0]) * m, v[0][1] + (v[1][1] - v[0][1]) * m,
-                v[0][2] + (v[1][2] - v[0][2]) * m, v[0][3] + (v[1][3] - v[0][3]) * m};
-        }
-        if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
-        if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
-        if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
-        if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
-        out[k] = sourceOf({tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a});
+        // Nothing is drawn where the value's alpha is 0 (most of a sketch).
+        if (skipClear && T[3] == 0) continue;
+        out[k] = sourceFromTexel(T, mask, q.colour8);
       }
-      done = std::max(done, span.second);
     }
 
+  drawnSpans:
+    // The row's drawn spans: those kept from before outside [k0, k1], and inside it what
+    // was sampled now (only the visited spans can hold anything).
     std::vector<std::pair<int, int>>& d = q.drawn[r];
-    d.clear();
-    for (int k = 0; k < q.cols; ++k) {
-      if (!qAlpha(out[k])) continue;
+    std::vector<std::pair<int, int>> kept;
+    kept.swap(d);
+    auto add = [&](int k) {
       if (!d.empty() && d.back().second == k - 1)
         d.back().second = k;
       else
         d.emplace_back(k, k);
-    }
+    };
+    for (const auto& span : kept)
+      for (int k = span.first; k <= std::min(span.second, k0 - 1); ++k) add(k);
+    for (const auto& span : spans)
+      for (int k = span.first; k <= span.second; ++k)
+        if (qAlpha(out[k])) add(k);
+    for (const auto& span : kept)
+      for (int k = std::max(span.first, k1 + 1); k <= span.second; ++k) add(k);
   }
 }
 
@@ -511,6 +572,8 @@ SquareCache& squareFor(const TextureStore& tex, const Sampler& sample, double cx
     q = tex.squares.back().get();
     q->cx = cx, q->cy = cy, q->hx = hx, q->hy = hy, q->width = w, q->height = h;
     q->filter = filter, q->address = sample.address, q->mask = mask, q->colour = c;
+    q->colour8[0] = quantize(c.r), q->colour8[1] = quantize(c.g), q->colour8[2] = quantize(c.b);
+    q->colour8[3] = quantize(c.a);
     q->levelCount = tex.levels.size();
     q->used = ++clock;
   }
@@ -567,14 +630,12 @@ void paintRect(const Drawable& d, QImage& img) {
     paintUprightTextured<Px>(img, *d.texture, d.a.x, d.a.y, hx, hy, sample, d.filter, c, mask);
     return;
   }
+  const int colour8[4] = {quantize(c.r), quantize(c.g), quantize(c.b), quantize(c.a)};
   forRect(img, d.a.x, d.a.y, rx, ry, ux, uy, hx, hy, [&](QRgb& px, double s, double t) {
     // The image's top row at the top: v runs down from the rectangle's top edge.
-    Rgba tx = sample((s + hx) / (2.0 * hx), (hy - t) / (2.0 * hy));
-    if (!(mask & MBlendState::kRedChannel)) tx.r = 1.0;
-    if (!(mask & MBlendState::kGreenChannel)) tx.g = 1.0;
-    if (!(mask & MBlendState::kBlueChannel)) tx.b = 1.0;
-    if (!(mask & MBlendState::kAlphaChannel)) tx.a = 1.0;
-    Px::over(px, sourceOf({tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a}));
+    std::uint32_t T[4];
+    sample((s + hx) / (2.0 * hx), (hy - t) / (2.0 * hy), T);
+    Px::over(px, sourceFromTexel(T, mask, colour8));
   });
 }
 
