@@ -126,6 +126,7 @@ bool sourceMenuScript() {
       {"{LAYER_CMD}", QString::fromLatin1(kLayerCommand)},
       {"{FRAME_CMD}", QString::fromLatin1(kFrameCommand)},
       {"{UTIL_CMD}", QString::fromLatin1(kUtilCommand)},
+      {"{EXPORT_CMD}", QString::fromLatin1(kExportCommand)},
       {"{FUNC_CREATE_MAIN_MENU}", QString::fromLatin1(kCreateMainMenu)},
       {"{FUNC_DELETE_MAIN_MENU}", QString::fromLatin1(kDeleteMainMenu)},
       {"{FUNC_UPDATE_MAIN_MENU}", QString::fromLatin1(kUpdateMainMenu)},
@@ -135,6 +136,7 @@ bool sourceMenuScript() {
       {"{FUNC_DELETE_ACTIVE_LAYER}", QStringLiteral("kwMqDeleteActiveLayer")},
       {"{FUNC_DELETE_ACTIVE_CAMERA_LAYERS}", QStringLiteral("kwMqDeleteActiveCameraLayers")},
       {"{FUNC_DELETE_ALL_NODES}", QStringLiteral("kwMqDeleteAllNodes")},
+      {"{FUNC_EXPORT_DRAWINGS}", QStringLiteral("kwMqExportDrawings")},
       {"{NODE_TYPE_NAME}", QString::fromLatin1(BaseNode::kTypeName)},
   };
   for (const auto& p : placeholders) text.replace(QLatin1String(p.first), p.second, Qt::CaseSensitive);

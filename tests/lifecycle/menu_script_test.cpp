@@ -4,6 +4,7 @@
 // load's messages when the script or the menu fails.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -145,6 +146,7 @@ TEST_F(MenuScriptTest, TheMainMenuHasTheTabledItemsKindsAndCommands) {
       "1|divider||",
       "1|submenu|Utilities|",
       "2|item|Reset UI|kwMarquillUtil -resetUI",
+      "2|item|Export Drawings...|kwMqExportDrawings()",
       "1|submenu|Cleanup|",
       "2|item|Delete Active Layer|kwMqDeleteActiveLayer()",
       "2|item|Delete Active Camera Layers|kwMqDeleteActiveCameraLayers()",
@@ -289,6 +291,30 @@ TEST_F(MenuScriptTest, CleanUpProceduresDeleteWhatTheySay) {
   // Without a node they do nothing, quietly.
   ok("kwMqDeleteAllNodes(); kwMqDeleteActiveLayer(); kwMqDeleteActiveCameraLayers()");
   EXPECT_TRUE(errors().empty()) << sink.transcript();
+}
+
+TEST_F(MenuScriptTest, ExportDrawingsAsksForThePathAndExportsTheCurrentCamera) {
+  loadMarquill();
+  ok("kwMarquillNode -l -c persp; playbackOptions -min 1 -max 3; kwMarquillNode -r");
+  const std::string base = prefs->path() + "/out/rough";
+  QDir().mkpath(QString::fromStdString(prefs->path() + "/out"));
+  auto answer = [&](const std::string& steps) {
+    std::string quoted = "\"";
+    for (char c : steps) quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    return run("uiInput -dialog " + quoted + "\" -menuPath \"MQ2|Utilities|Export Drawings...\"");
+  };
+  // Cancel: nothing is written.
+  answer("uiInput -key Ctrl+A promptDialogText; uiInput -type \"" + base + "\" promptDialogText; uiInput -reject");
+  EXPECT_TRUE(QDir(QString::fromStdString(prefs->path() + "/out")).isEmpty());
+  // Export: the playback range of the current camera under the path typed.
+  answer("uiInput -key Ctrl+A promptDialogText; uiInput -type \"" + base + "\" promptDialogText; uiInput -accept");
+  for (int f = 1; f <= 3; ++f)
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(base) + QStringLiteral(".%1.png").arg(f, 4, 10, QLatin1Char('0'))))
+        << f << sink.transcript();
+  EXPECT_TRUE(errors().empty()) << sink.transcript();
+  // Without a node there is nothing to export and nothing is asked.
+  ok("kwMqDeleteAllNodes()");
+  ok("kwMqExportDrawings()");
 }
 
 TEST_F(MenuScriptTest, UnloadDeletesTheMenuAndAReloadBuildsOneAgain) {
