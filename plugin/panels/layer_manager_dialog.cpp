@@ -259,6 +259,7 @@ int CameraList::layerCount(const QString& camera) const {
 
 LayerManagerDialog::LayerManagerDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Layer Manager"));
+  setObjectName(QStringLiteral("kwMqLayerManagerDlg"));
   setMinimumSize(200, 180);
   removeContextHelp(*this);
   auto* column = new QVBoxLayout(this);

@@ -187,18 +187,26 @@ void DrawContextInputHandler::ClearAll() { runDeleteAllNodes(); }
 
 namespace {
 
+// Each menu has a name a script can find it by (the user guide's pictures are taken so).
 template <typename Handler>
-void showAtCursor(void (*build)(QMenu&, Handler&), Handler& handler) {
+void showAtCursor(void (*build)(QMenu&, Handler&), Handler& handler, const char* name) {
   QMenu menu;
+  menu.setObjectName(QLatin1String(name));
   build(menu, handler);
   menu.exec(QCursor::pos());
 }
 
 void installMenuLinks() {
   UiLinks& links = uiLinks();
-  links.showDrawToolMenu = [](DrawContextInputHandler& h, QWidget*) { showAtCursor(buildDrawToolMenu, h); };
-  links.showTimelineFrameMenu = [](DrawContextInputHandler& h) { showAtCursor(buildTimelineFrameMenu, h); };
-  links.showTransformContextMenu = [](TransformContextInputHandler& h) { showAtCursor(buildTransformMenu, h); };
+  links.showDrawToolMenu = [](DrawContextInputHandler& h, QWidget*) {
+    showAtCursor(buildDrawToolMenu, h, "kwMqDrawToolMenu");
+  };
+  links.showTimelineFrameMenu = [](DrawContextInputHandler& h) {
+    showAtCursor(buildTimelineFrameMenu, h, "kwMqTimelineFrameMenu");
+  };
+  links.showTransformContextMenu = [](TransformContextInputHandler& h) {
+    showAtCursor(buildTransformMenu, h, "kwMqTransformMenu");
+  };
 }
 
 // The links are there as soon as the plug-in's code is.
