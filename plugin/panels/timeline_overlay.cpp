@@ -36,8 +36,18 @@ int truncated(double v) { return static_cast<int>(std::trunc(v)); }
 
 // ---- The widget ---------------------------------------------------------------------------
 
+// The overlay covers the slider and follows its size at once: a slider that grows (the
+// script editor undocked, the window widened) would otherwise be painted once with the
+// marks clipped to its old width.
 TimeControlOverlay::TimeControlOverlay(QWidget* parent) : QWidget(parent) {
-  if (parent) setGeometry(parent->geometry());
+  if (!parent) return;
+  setGeometry(parent->rect());
+  parent->installEventFilter(this);
+}
+
+bool TimeControlOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 TimeControlOverlay::~TimeControlOverlay() = default;
@@ -139,7 +149,6 @@ void TimeControlOverlay::hideEvent(QHideEvent*) { resetRangeMove(); }
 void TimeControlOverlay::paintEvent(QPaintEvent*) {
   QWidget* slider = parentWidget();
   if (!slider) return;
-  setGeometry(slider->geometry());
   const float w = float(slider->width()), h = float(slider->height());
   const float start = float(minTime().value());
   const float span = float(maxTime().value()) - start + 1.0f;

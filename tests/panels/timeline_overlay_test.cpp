@@ -155,6 +155,27 @@ TEST_F(OverlayTest, BoxesFallOnTheFramesCellsAtExactPixels) {
   }
 }
 
+// A slider that grows (the window widened, a docked editor closed) is covered at once:
+// the very next picture has the marks at the new cells, also past the old width.
+TEST_F(OverlayTest, TheMarksFollowTheSliderWhenItIsResized) {
+  ok("optionVar -iv cachedPlaybackEnable 1");
+  overlay().setFrames(QList<int>{10, 90});
+  QMainWindow* window = session->ui()->mainWindow();
+  for (int i = 0; i < 3 && slider().width() != 1400; ++i) {
+    window->resize(window->width() + 1400 - slider().width(), window->height());
+    window->layout()->activate();
+  }
+  ASSERT_EQ(slider().width(), 1400);
+  EXPECT_EQ(overlay().geometry(), slider().rect());
+  const QImage actual = render();
+  const QImage expected = expectedBoxes(actual.size(), {{133, 14}, {1253, 14}}, 24, 7);
+  if (actual != expected) {
+    mqtest::keepImage(actual, "resized-actual");
+    mqtest::keepImage(expected, "resized-expected");
+  }
+  EXPECT_TRUE(actual == expected);
+}
+
 TEST_F(OverlayTest, TheMarksShowWhenTheDisplayModeTheMasterAndTheSelectionSaySo) {
   ok("kwMarquillUtil -e -timelineFrameDisplay 0");
   EXPECT_TRUE(overlay().isHidden());  // no master node
