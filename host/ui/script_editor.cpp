@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "core/builtins.h"
@@ -110,7 +111,8 @@ class CommandField : public QLineEdit {
   int recalled_ = -1;  // the line shown from the history, -1 for none
 };
 
-ScriptEditor::ScriptEditor(Session& session, QMainWindow* window) : session_(session) {
+ScriptEditor::ScriptEditor(Session& session, QMainWindow* window)
+    : session_(session), guard_(std::make_unique<QObject>()) {
   auto* dock = new QDockWidget(QStringLiteral("Script Editor"), window);
   dock_ = dock;
   dock->setObjectName(kScriptEditorName);
@@ -247,6 +249,12 @@ void ScriptEditor::refreshHelpLine() {
 }
 
 void ScriptEditor::write(MessageKind kind, const std::string& text) {
+  // The host's message calls belong to the main thread; one from another thread still
+  // reaches the history, in its turn on the main thread (dropped if the editor goes first).
+  if (QThread::currentThread() != guard_->thread()) {
+    QMetaObject::invokeMethod(guard_.get(), [this, kind, text] { write(kind, text); }, Qt::QueuedConnection);
+    return;
+  }
   if (kind == MessageKind::Output) {
     append(text, kind);
     return;

@@ -9,8 +9,10 @@
 // it; under it the help line, showing the current tool's help string.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ class ScriptEditor : public MessageSink {
   void append(const std::string& text, MessageKind kind);
 
   Session& session_;
+  std::unique_ptr<QObject> guard_;  // lives as long as the editor: the context of queued writes
   QPointer<QDockWidget> dock_;
   QPointer<QPlainTextEdit> history_;
   QPointer<QPlainTextEdit> input_;

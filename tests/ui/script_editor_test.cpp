@@ -2,11 +2,13 @@
 // person uses them: keys typed into the real widgets, the history pane read back.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <maya/MQtUtil.h>
@@ -169,6 +171,16 @@ TEST_F(ScriptEditorTest, OpensFromTheMenuTheButtonAndTheCommand) {
     ok(way);
     EXPECT_EQ(ok("uiQuery -visible scriptEditorPanel1Window").asInt(), 1);
   }
+}
+
+// A message sent from another thread reaches the history on the main thread, at the event
+// loop's next turn, and never touches the widgets from the thread itself.
+TEST_F(ScriptEditorTest, AMessageFromAnotherThreadArrivesOnTheMainThread) {
+  std::thread worker([&] { session->messages().warning("from a worker"); });
+  worker.join();
+  EXPECT_TRUE(lines().empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lines(), (V{"// Warning: from a worker"}));
 }
 
 class ScriptEditorBatch : public mqtest::HostTest {};
