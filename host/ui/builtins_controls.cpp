@@ -1014,9 +1014,12 @@ class OptionMenu : public Group {
     setColumns({label(), combo_});
     connect(combo_, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
       if (i < 0 || i >= static_cast<int>(items_.size()) || !items_[i]) return;
+      const bool changed = i != shown_;
+      shown_ = i;
       QPointer<QAction> a = items_[i];
       a->trigger();
-      if (a) runControlCommand(changeCommand, {ss(a->text())});
+      // The item chosen again changes nothing, unless the menu is to hear of every choice.
+      if (a && (changed || alwaysCallChangeCommand)) runControlCommand(changeCommand, {ss(a->text())});
     });
   }
   void setLabelText(const QString& t) {
@@ -1044,6 +1047,7 @@ class OptionMenu : public Group {
   void select(int i) {
     const QSignalBlocker quiet(combo_);
     combo_->setCurrentIndex(i - 1);
+    shown_ = combo_->currentIndex();
   }
   QString value() const { return combo_->currentText(); }
   ~OptionMenu() override {
@@ -1052,6 +1056,7 @@ class OptionMenu : public Group {
       if (a) disconnect(a, nullptr, this, nullptr);
   }
   std::string changeCommand;
+  bool alwaysCallChangeCommand = false;
 
  private:
   void refresh() {
@@ -1064,8 +1069,10 @@ class OptionMenu : public Group {
       combo_->setItemData(row, a->isEnabled() ? QVariant() : QVariant(0), Qt::UserRole - 1);
     }
     if (combo_->count() > 0) combo_->setCurrentIndex(std::min(std::max(current, 0), combo_->count() - 1));
+    shown_ = combo_->currentIndex();
   }
   QComboBox* combo_;
+  int shown_ = -1;  // the item shown before the last choice
   std::vector<QPointer<QAction>> items_;
 };
 
@@ -1078,6 +1085,7 @@ Value optionMenuCmd(BuiltinCall& c) {
         const MArgDatabase& db = c.db;
         if (db.isFlagSet("-l")) m->setLabelText(qs(c.flagString("-l")));
         takeString(c, "-cc", m->changeCommand);
+        if (db.isFlagSet("-acc")) m->alwaysCallChangeCommand = boolFlag(c, "-acc");
         if (db.isFlagSet("-sl")) {
           const int s = c.flagInt("-sl");
           if (s < 1 || s > static_cast<int>(m->items().size()))
@@ -1109,6 +1117,8 @@ Value optionMenuCmd(BuiltinCall& c) {
           out = Value(names);
         } else if (db.isFlagSet("-cc")) {
           out = Value(m->changeCommand);
+        } else if (db.isFlagSet("-acc")) {
+          out = Value(m->alwaysCallChangeCommand ? 1 : 0);
         } else {
           (void)ctl;
           return false;
@@ -1283,6 +1293,7 @@ void registerControlBuiltins(Session& s) {
     sx.addFlag("-ni", "-numberOfItems");
     sx.addFlag("-ill", "-itemListLong");
     sx.addFlag("-ils", "-itemListShort");
+    sx.addFlag("-acc", "-alwaysCallChangeCommand", MSyntax::kBoolean);
     addBuiltin(s, "optionMenu", sx, optionMenuCmd);
   }
   {
