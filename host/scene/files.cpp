@@ -1108,8 +1108,12 @@ void readBinary(Scene& s, const std::string& bytes, FileReadContext& ctx) {
       binaryNode(s, ctx, type, name, parent, nodeFlags & 1, at);
     } else if ((tag == "ATTR" || tag == "FLAG") && ctx.currentNode && !ctx.skippingNode &&
                ctx.currentNode->unknown && ctx.currentNode->unknown->binary) {
-      // An unknown node's values stay as the file wrote them.
-      ctx.currentNode->unknown->binary->append(bytes, offset, 8 + std::size_t(length));
+      // An unknown node's values stay as the file wrote them; a value the end cut short
+      // as far as it was read, under that length, so a save writes a whole chunk.
+      std::string& kept = *ctx.currentNode->unknown->binary;
+      kept.append(bytes, offset, 4);
+      for (int i = 0; i < 4; ++i) kept.push_back(static_cast<char>((length >> (8 * i)) & 0xff));
+      kept.append(bytes, offset + 8, std::size_t(length));
     } else if (tag == "ATTR") {
       binaryAttr(s, ctx, c, at);
     } else if (tag == "FLAG") {

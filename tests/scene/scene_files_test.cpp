@@ -106,6 +106,30 @@ TEST_F(SceneFiles, NodesOfAPlugInThatCannotBeLoadedAreKeptAndSavedBackUnchanged)
   }
 }
 
+
+// A byte file cut inside an unknown node's value: what was read of it is kept and saved
+// as a whole chunk of that length, so the saved file opens without damage and saves
+// back the same (it once kept the chunk's old length, past the end of what it held).
+TEST_F(SceneFiles, AnUnknownNodesValueCutShortIsSavedAsFarAsItWasRead) {
+  buildScene();
+  ASSERT_TRUE(save("whole.mb")) << sink.transcript();
+  ok("file -f -new; unloadPlugin scene_probe");
+  const std::string whole = readFile(path("whole.mb"));
+  const std::size_t text = whole.find("say ");
+  ASSERT_NE(text, std::string::npos);
+  writeFile(path("cut.mb"), whole.substr(0, text + 6));
+  sink.clear();
+  open("cut.mb");
+  EXPECT_TRUE(anyContains(errors(), "the value is read as far as it goes")) << sink.transcript();
+  EXPECT_EQ(ok("nodeType marquillShape").asString(), "unknownDag");
+  ASSERT_TRUE(save("kept.mb")) << sink.transcript();
+  sink.clear();
+  open("kept.mb");  // the probe's requirement cannot be met, which is all it reports
+  EXPECT_FALSE(anyContains(errors(), "opened with errors")) << sink.transcript();
+  EXPECT_FALSE(anyContains(errors(), "says it has")) << sink.transcript();
+  ASSERT_TRUE(save("again.mb")) << sink.transcript();
+  EXPECT_EQ(readFile(path("again.mb")), readFile(path("kept.mb")));
+}
 TEST_F(SceneFiles, EachFormCarriesTheWholeSceneIntoTheOther) {
   buildScene();
   const std::string text = snapshot();
@@ -389,7 +413,8 @@ TEST_F(SceneFiles, FilesTheFuzzersFoundReadAndRoundTrip) {
   // Whatever a damaged file gave the scene, the scene saves and reopens to the same bytes.
   loadProbe();
   const std::string dir = std::string(MQ_SOURCE_DIR) + "/tests/scene/fuzz_findings";
-  const char* found[] = {"default_node_value_back_to_type_default.ma", "default_node_value_back_to_type_default.mb"};
+  const char* found[] = {"default_node_value_back_to_type_default.ma", "default_node_value_back_to_type_default.mb",
+                         "unknown_node_value_cut_short.mb"};
   for (const char* name : found) {
     SCOPED_TRACE(name);
     const std::string ext = std::string(name).substr(std::string(name).size() - 2);
