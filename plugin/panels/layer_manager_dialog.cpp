@@ -63,22 +63,15 @@ void retire(QWidget* widget) {
 
 LayerItem::LayerItem(const QString& camera, int index, const QString& name, bool visible, int state,
                      QWidget* parent)
-    : QWidget(parent), camera_(camera), index_(index) {
+    : QWidget(parent) {
   setAutoFillBackground(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, this, &LayerItem::ShowContextMenu);
   visibility_ = new QPushButton(this);
   visibility_->setFixedSize(20, 14);
-  visibility_->setText(visible ? QStringLiteral("V") : QString());
   state_ = new QPushButton(this);
   state_->setFixedSize(20, 14);
-  switch (state) {
-    case 0: state_->setText(QString()); break;
-    case 1: state_->setText(QStringLiteral("S")); break;
-    case 2: state_->setText(QStringLiteral("L")); break;
-    default: break;  // an unknown state shows nothing
-  }
-  name_ = new QLabel(name, this);
+  name_ = new QLabel(this);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(5);
@@ -88,6 +81,23 @@ LayerItem::LayerItem(const QString& camera, int index, const QString& name, bool
   connect(visibility_, &QPushButton::clicked, this, &LayerItem::OnVisibilityBtnClicked);
   connect(state_, &QPushButton::clicked, this, &LayerItem::OnStateBtnClicked);
   setSelected(false);
+  setLayer(camera, index, name, visible, state);
+}
+
+void LayerItem::setLayer(const QString& camera, int index, const QString& name, bool visible, int state) {
+  camera_ = camera;
+  index_ = index;
+  // Only what changed: setting a text, even the same one, lays the row out again.
+  auto show = [](auto* widget, const QString& text) {
+    if (widget->text() != text) widget->setText(text);
+  };
+  show(visibility_, visible ? QStringLiteral("V") : QString());
+  switch (state) {
+    case 1: show(state_, QStringLiteral("S")); break;
+    case 2: show(state_, QStringLiteral("L")); break;
+    default: show(state_, QString()); break;  // Anim, and an unknown state, show nothing
+  }
+  show(name_, name);
 }
 
 QString LayerItem::name() const { return name_->text(); }
@@ -178,6 +188,7 @@ CameraLayerList::CameraLayerList(QWidget* parent) : QWidget(parent) {
 }
 
 void CameraLayerList::setCamera(const QString& camera) {
+  if (camera == camera_ && !header_->text().isEmpty()) return;
   camera_ = camera;
   header_->setText(QStringLiteral("<b>%1</b>").arg(camera.toHtmlEscaped()));
 }
@@ -192,6 +203,22 @@ LayerItem* CameraLayerList::rowAt(int position) const {
 void CameraLayerList::addRow(const QString& name, bool visible, int state) {
   // Each new row goes on top: the highest layer index is shown first.
   rows_->insertWidget(0, new LayerItem(camera_, rows_->count(), name, visible, state, this));
+}
+
+void CameraLayerList::fillRow(const QString& name, bool visible, int state) {
+  const int index = filled_++;
+  const int count = rows_->count();
+  if (index >= count) return addRow(name, visible, state);
+  if (LayerItem* row = rowAt(count - 1 - index)) row->setLayer(camera_, index, name, visible, state);
+}
+
+void CameraLayerList::endFill() {
+  // The rows past the refill are the highest indices, on top.
+  while (rows_->count() > filled_) {
+    QWidget* top = rows_->itemAt(0)->widget();
+    rows_->removeWidget(top);
+    retire(top);
+  }
 }
 
 void CameraLayerList::ShowContextMenu(const QPoint& pos) {
@@ -231,6 +258,19 @@ CameraList::CameraList(QWidget* parent) : QWidget(parent) {
 void CameraList::clear() {
   for (CameraLayerList* list : lists_) retire(list);
   lists_.clear();
+  used_ = 0;
+}
+
+void CameraList::beginFill() { used_ = 0; }
+
+void CameraList::endFill() {
+  for (int i = 0; i < lists_.size(); ++i) {
+    if (i < used_)
+      lists_[i]->endFill();
+    else
+      retire(lists_[i]);
+  }
+  while (lists_.size() > used_) lists_.removeLast();
 }
 
 CameraLayerList* CameraList::find(const QString& camera) const {
@@ -240,14 +280,20 @@ CameraLayerList* CameraList::find(const QString& camera) const {
 }
 
 void CameraList::addLayer(const QString& camera, const QString& name, bool visible, int state) {
-  CameraLayerList* list = find(camera);
+  CameraLayerList* list = used_ > 0 && lists_[used_ - 1]->camera() == camera ? lists_[used_ - 1] : nullptr;
+  if (!list && used_ < lists_.size()) {
+    list = lists_[used_++];
+    list->setCamera(camera);
+    list->beginFill();
+  }
   if (!list) {
     list = new CameraLayerList(content_);
     list->setCamera(camera);
     column_->addWidget(list);
     lists_.append(list);
+    ++used_;
   }
-  list->addRow(name, visible, state);
+  list->fillRow(name, visible, state);
 }
 
 int CameraList::layerCount(const QString& camera) const {
@@ -301,6 +347,17 @@ void LayerManagerDialog::clear() {
   activeIndex_ = -1;
 }
 
+void LayerManagerDialog::ClearLayers() {
+  cameras_->beginFill();
+  activeCamera_.clear();
+  activeIndex_ = -1;
+}
+
+void LayerManagerDialog::SetCurrentLayer(const QString& camera, int activeLayerIndex) {
+  cameras_->endFill();
+  setActiveLayer(camera, activeLayerIndex);
+}
+
 void LayerManagerDialog::addLayer(const QString& camera, const QString& name, bool visible, int state) {
   cameras_->addLayer(camera, name, visible, state);
 }
@@ -308,10 +365,12 @@ void LayerManagerDialog::addLayer(const QString& camera, const QString& name, bo
 void LayerManagerDialog::setActiveLayer(const QString& camera, int index) {
   activeCamera_ = camera;
   activeIndex_ = index;
-  if (camera.isEmpty() || index < 0) return;
-  CameraLayerList* list = cameras_->find(camera);
-  if (!list) return;
-  if (LayerItem* row = list->rowAt(list->rowCount() - 1 - index)) row->setSelected(true);
+  LayerItem* row = nullptr;
+  if (CameraLayerList* list = camera.isEmpty() || index < 0 ? nullptr : cameras_->find(camera))
+    row = list->rowAt(list->rowCount() - 1 - index);
+  if (selected_ && selected_ != row) selected_->setSelected(false);
+  if (row && !row->isSelected()) row->setSelected(true);
+  selected_ = row;
 }
 
 void LayerManagerDialog::NewLayer() { showNewLayerDialog(this); }

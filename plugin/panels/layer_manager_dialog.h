@@ -1,7 +1,8 @@
 // The Layer Manager panel: every camera that has drawings, with its layers (highest index
 // on top), their visibility, state and name, the active layer marked. It is a pure view,
-// rebuilt by the layer model after every layer change; every click is a layer command sent
-// through the command bridge.
+// filled again by the layer model after every layer change; every click is a layer command
+// sent through the command bridge. A refill shows each row in the widgets the row at that
+// place already had, so one more layer costs one more row, not a new panel.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +29,8 @@ class LayerItem : public QWidget {
 
  public:
   LayerItem(const QString& camera, int index, const QString& name, bool visible, int state, QWidget* parent);
+  // Shows another layer (or the same one as it is now).
+  void setLayer(const QString& camera, int index, const QString& name, bool visible, int state);
   const QString& camera() const { return camera_; }
   int index() const { return index_; }
   QPushButton* visibilityButton() const { return visibility_; }
@@ -68,6 +71,11 @@ class CameraLayerList : public QWidget {
   // The row at this position from the top (the highest layer index first); null outside.
   LayerItem* rowAt(int position) const;
   void addRow(const QString& name, bool visible, int state);
+  // A refill: rows from index 0 up, each shown in the row already there where there is
+  // one; the end takes away the rows left over.
+  void beginFill() { filled_ = 0; }
+  void fillRow(const QString& name, bool visible, int state);
+  void endFill();
   QLabel* header() const { return header_; }
 
  public slots:
@@ -78,6 +86,7 @@ class CameraLayerList : public QWidget {
   QString camera_ = QStringLiteral("unknownCamera");
   QLabel* header_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
+  int filled_ = 0;
 };
 
 // The scrolling list of cameras, in the order they were added.
@@ -87,7 +96,11 @@ class CameraList : public QWidget {
  public:
   explicit CameraList(QWidget* parent);
   void clear();
+  // Cameras come in the order they are shown, each with its rows from index 0 up.
   void addLayer(const QString& camera, const QString& name, bool visible, int state);
+  // A refill (see CameraLayerList): the lists already there show the cameras that come.
+  void beginFill();
+  void endFill();
   int layerCount(const QString& camera) const;
   QList<CameraLayerList*> cameraLists() const { return lists_; }
   CameraLayerList* find(const QString& camera) const;
@@ -97,6 +110,7 @@ class CameraList : public QWidget {
   QWidget* content_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   QList<CameraLayerList*> lists_;
+  int used_ = 0;  // lists the refill has reached
 };
 
 class LayerManagerDialog : public QDialog, public LayerPanelLink {
@@ -113,11 +127,11 @@ class LayerManagerDialog : public QDialog, public LayerPanelLink {
   CameraList* cameraList() const { return cameras_; }
 
   // The layer model's feed.
-  void ClearLayers() override { clear(); }
+  void ClearLayers() override;
   void AddLayerRow(const QString& camera, const QString& layerName, bool visible, LayerState state) override {
     addLayer(camera, layerName, visible, static_cast<int>(state));
   }
-  void SetCurrentLayer(const QString& camera, int activeLayerIndex) override { setActiveLayer(camera, activeLayerIndex); }
+  void SetCurrentLayer(const QString& camera, int activeLayerIndex) override;
 
  public slots:
   void NewLayer();
@@ -134,6 +148,7 @@ class LayerManagerDialog : public QDialog, public LayerPanelLink {
   QString activeCamera_;
   int activeIndex_ = -1;
   CameraList* cameras_ = nullptr;
+  QPointer<LayerItem> selected_;
 };
 
 // The layer manager of this load, made on first use; null without a user interface.

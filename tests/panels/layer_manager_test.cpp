@@ -103,6 +103,27 @@ TEST_F(LayerManagerPanel, CamerasInNameOrderWithTheHighestLayerOnTopAndTheActive
   EXPECT_EQ(listing(), "Zcam: Notes | persp: Top Mid* Bg | top: Ink Sky");
 }
 
+// A refill shows the layers in the rows already there: one more layer is one more row,
+// and no row waits for deletion behind the panel (a script adding layers runs no event
+// loop in between, so each refill's discarded rows used to pile up, thousands deep).
+TEST_F(LayerManagerPanel, AnotherLayerAddsOneRowAndKeepsTheRowsThere) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // what set-up left behind
+  mq::LayerItem* sky = row("top", 0);
+  mq::LayerItem* notes = row("Zcam", 0);
+  const int before = dialog().findChildren<mq::LayerItem*>().size();
+  ASSERT_EQ(before, 6);
+  for (int i = 0; i < 20; ++i) ok("kwMarquillLayer -add top");
+  EXPECT_EQ(dialog().findChildren<mq::LayerItem*>().size(), before + 20);
+  EXPECT_EQ(row("top", 0), sky);
+  EXPECT_EQ(row("Zcam", 0), notes);
+  EXPECT_EQ(dialog().cameraList()->layerCount("top"), 22);
+  EXPECT_EQ(row("top", 21)->name(), "Layer 19");
+  EXPECT_EQ(row("top", 21)->index(), 21);
+  // The layer added last is the active one, and the only row marked.
+  EXPECT_EQ(listing().substr(0, 49), "Zcam: Notes | persp: Top Mid Bg | top: Layer 19* ");
+  EXPECT_EQ(listing().find('*'), listing().rfind('*'));
+}
+
 TEST_F(LayerManagerPanel, ButtonsSendNothingWithoutAnActiveLayerOrPastTheEnds) {
   struct Case {
     const char* name;
