@@ -13,8 +13,8 @@ namespace mq {
 namespace {
 
 // How far past the budget the decoded total may run, while the worker catches up, before
-// a trim outside a stroke waits for it: two canvases.
-constexpr qint64 kSlackBytes = qint64(8) << 20;
+// a trim outside a stroke waits for it: one canvas.
+constexpr qint64 kSlackBytes = qint64(4) << 20;
 
 bool alive = false;  // the instance exists (managers may outlive it at exit)
 
@@ -56,6 +56,11 @@ qint64 CanvasBudget::DecodedBytes() const {
   for (LayerManager* m : managers_) m->DecodedFrames(frames);
   for (Frame* f : frames) total += f->DecodedBytes();
   return total;
+}
+
+qint64 CanvasBudget::WorkerScratch() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return worker_.joinable() ? kWorkerScratchBytes : 0;
 }
 
 int CanvasBudget::PendingEncodings() const { return int(pendingKeys_.size()); }
@@ -128,7 +133,7 @@ void CanvasBudget::Trim() {
 
   std::vector<Frame*> decoded;
   for (LayerManager* m : managers_) m->DecodedFrames(decoded);
-  qint64 total = 0;
+  qint64 total = WorkerScratch();
   for (LayerManager* m : managers_) total += m->WorkingBytes();
   for (Frame* f : decoded) total += f->DecodedBytes();
   if (total <= limit) return;

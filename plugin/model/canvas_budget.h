@@ -48,10 +48,14 @@ class CanvasBudget {
   // Waits until every queued encoding is done, takes them back and trims.
   void Finish();
 
-  // The decoded total of all layer managers (frames and working images), in bytes.
+  // The decoded total of all layer managers (frames and working images), in bytes; a
+  // trim adds kWorkerScratchBytes to it once the worker runs.
   qint64 DecodedBytes() const;
   // The budget in bytes from the preference; 0 means no limit.
   static qint64 LimitBytes();
+  // What the worker's encoder keeps between encodings (its rows and output buffers),
+  // counted against the budget once the worker runs: memory the budget itself causes.
+  static constexpr qint64 kWorkerScratchBytes = qint64(8) << 20;
   // Encodings queued or finished and not yet taken back.
   int PendingEncodings() const;
 
@@ -70,6 +74,7 @@ class CanvasBudget {
   void WaitForWorker();
   void Run();
   bool AnyStroke() const;
+  qint64 WorkerScratch() const;
 
   std::vector<LayerManager*> managers_;
   std::set<qint64> pendingKeys_;  // main thread only

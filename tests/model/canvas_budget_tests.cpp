@@ -91,10 +91,11 @@ TEST_F(CanvasBudgetTest, ReleasesTheLeastRecentlyShownFramesDownToTheBudget) {
     mq::prefs().ghostPrevCount = 2;
     mq::Layer* layer = AddLayer(10, 0);
     Show(1);  // the working images are made
-    // The working images count too: the budget holds them and `room` frames, plus a
-    // little less than one frame more.
+    // The working images and the encoder's buffers count too: the budget holds them and
+    // `room` frames, plus a little less than one frame more.
     if (c.room >= 0)
-      mq::prefs().decodedCanvasBudgetMB = int((m->WorkingBytes() >> 20) + 4 * c.room + (c.room > 0 ? 3 : 0));
+      mq::prefs().decodedCanvasBudgetMB = int(((m->WorkingBytes() + mq::CanvasBudget::kWorkerScratchBytes) >> 20) +
+                                              4 * c.room + (c.room > 0 ? 3 : 0));
     for (int f = 1; f <= 10; ++f) Show(f);
     mq::CanvasBudget::Instance().Finish();
     int decoded = 0;
