@@ -2,19 +2,24 @@
 // of pencil-like drawings, each held for two frames and staggered, kept as PNG bytes as
 // a loaded scene holds them. One run times, on the same job:
 //   - the export on one worker thread and on one per core: "scaling" is their ratio,
-//     "per_core" that ratio over the cores (the goal is at least 0.7);
+//     "per_core" that ratio over the cores (the goal is at least 0.7); on a machine busy
+//     with other work (see "load_avg_1min") the cores are not all ours, so
+//     "cpu_all_over_one", the processor time of the parallel run over that of one thread,
+//     says what the threads themselves cost (1: nothing);
 //   - the same frames composed and written one after another with QImage::save:
 //     "vs_qimage_save" is how many times faster the parallel export is per frame, and
 //     "codec_vs_save" the same for one thread (the codec alone against Qt's writer).
 // Files go to a temporary folder and are removed between runs.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,10 +81,21 @@ mq::ExportJob MakeJob(const QString& dir) {
   return job;
 }
 
-double Seconds(const std::function<void()>& work) {
+// Wall-clock seconds of `work`; `cpu` gets the processor seconds the process spent on it
+// (all threads, user and system), which a machine shared with other work does not inflate.
+double Seconds(const std::function<void()>& work, double* cpu = nullptr) {
+  const std::clock_t cpuStart = std::clock();
   const auto start = std::chrono::steady_clock::now();
   work();
+  if (cpu) *cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The machine's one-minute load average, to read the wall-clock scaling against.
+double LoadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return f.readAll().split(' ').value(0).toDouble();
 }
 
 void Clear(const QString& dir) {
@@ -91,14 +107,14 @@ void BM_Export500Frames(benchmark::State& state) {
   QTemporaryDir dir;
   mq::ExportJob job = MakeJob(dir.path());
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  double one = 0, all = 0, save = 0;
+  double one = 0, all = 0, save = 0, cpuOne = 0, cpuAll = 0;
   for (auto _ : state) {
     QString error;
     job.threads = 1;
-    one = Seconds([&] { mq::WriteSequence(job, {}, error); });
+    one = Seconds([&] { mq::WriteSequence(job, {}, error); }, &cpuOne);
     Clear(dir.path());
     job.threads = cores;
-    all = Seconds([&] { mq::WriteSequence(job, {}, error); });
+    all = Seconds([&] { mq::WriteSequence(job, {}, error); }, &cpuAll);
     Clear(dir.path());
     // The same images, composed and saved one after another by Qt's writer.
     save = Seconds([&] {
@@ -124,6 +140,9 @@ void BM_Export500Frames(benchmark::State& state) {
   state.counters["per_core"] = one / all / cores;
   state.counters["vs_qimage_save"] = save / all;
   state.counters["codec_vs_save"] = save / one;
+  // The work the threads add to it (1 = none): how far it could scale on idle cores.
+  state.counters["cpu_all_over_one"] = cpuAll / cpuOne;
+  state.counters["load_avg_1min"] = LoadAverage();
 }
 BENCHMARK(BM_Export500Frames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
