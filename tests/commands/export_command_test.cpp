@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,39 @@ TEST(ExportFileName, NumbersGoWhereThePatternSays) {
       {"rel/d_#", 42, "rel/d_42.png"},
   };
   for (const Row& r : rows) EXPECT_EQ(mq::ExportFileName(r.pattern, r.number).toStdString(), r.name) << r.pattern;
+}
+
+// A cancel part-way, once files have been written: every one of them goes again, and
+// none of the names a finished sequence has is left.
+TEST(WriteSequence, ACancelAfterSomeFramesRemovesEveryFileWritten) {
+  mqtest::TempDir out;
+  const QString dir = QString::fromStdString(out.path());
+  mq::ExportJob job;
+  job.sources.push_back({Drawing(1), QByteArray()});
+  job.sources.push_back({QImage(), mq::EncodePng(Drawing(2))});
+  for (int n = 1; n <= 60; ++n) job.frames.push_back({n, mq::ExportFileName(dir + "/k", n), {0, 1}});
+  job.threads = 3;
+  int most = 0;
+  std::vector<std::string> seenWhileRunning;
+  QString error;
+  const mq::ExportOutcome outcome = mq::WriteSequence(
+      job,
+      [&](int done, int) {
+        most = std::max(most, done);
+        if (done < 10) return true;
+        if (seenWhileRunning.empty()) seenWhileRunning = FilesIn(dir);
+        return false;
+      },
+      error);
+  EXPECT_EQ(outcome, mq::ExportOutcome::Cancelled);
+  EXPECT_GE(most, 10);
+  ASSERT_GE(seenWhileRunning.size(), 10u);  // written, under their temporary names only
+  for (const std::string& f : seenWhileRunning) EXPECT_NE(f.find(".png.partial"), std::string::npos) << f;
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
+  // Not cancelled, the same job ends with every file under its name and nothing else.
+  EXPECT_EQ(mq::WriteSequence(job, {}, error), mq::ExportOutcome::Written);
+  EXPECT_EQ(FilesIn(dir).size(), 60u);
+  for (const std::string& f : FilesIn(dir)) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
 }
 
 // With a user interface the export shows the host's progress window; its Cancel stops
