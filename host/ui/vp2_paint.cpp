@@ -285,7 +285,7 @@ void paintLine(QImage& img, double ax, double ay, double bx, double by, double w
 // the pixels whose texels changed.
 //
 // s depends on the column alone and t on the row, so each column's and row's taps are
-// worked out once; the arithmetic is the general path's, term for term, so the pixels are
+// worked out once; the sums are the general path's, in whole numbers, so the pixels are
 // the same. Most of a sketch is clear, and a pixel whose texels all have alpha 0 draws
 // nothing: each level knows which runs of texels along a row hold any alpha, so sampling
 // a pixel row visits only the columns whose texels lie in such a run of one of the texel
@@ -401,6 +401,9 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
   std::vector<std::uint16_t> down[2];
   for (int l = 0; l < q.levels; ++l) down[l].resize(static_cast<std::size_t>(lv[l]->width) * 4);
   const std::uint32_t levelWeight[2] = {q.levels == 1 ? 256u : 256u - q.mix, static_cast<std::uint32_t>(q.mix)};
+  // Every channel read through the mask at a colour of 255: the source is the value rounded.
+  const bool allWhole = mask == MBlendState::kRGBAChannels && q.colour8[0] == 255 && q.colour8[1] == 255 &&
+                        q.colour8[2] == 255 && q.colour8[3] == 255;
   for (int r = r0; r <= r1; ++r) {
     QRgb* out = &q.source[static_cast<std::size_t>(r) * q.cols];
     std::fill(out + k0, out + k1 + 1, 0u);
@@ -481,18 +484,24 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
 
     for (const auto& span : spans) {
       for (int k = span.first; k <= span.second; ++k) {
-        std::uint32_t T[4] = {0, 0, 0, 0};
+        std::uint32_t r = 0, g = 0, b = 0, a = 0;
         for (int l = 0; l < q.levels; ++l) {
           const SquareCache::Column& tx = q.colTaps[l][k];
           const std::uint16_t* d = down[l].data();
           const std::uint32_t w0 = tx.o0 < 0 ? 0 : tx.w0 * levelWeight[l], w1 = tx.o1 < 0 ? 0 : tx.w1 * levelWeight[l];
           const std::uint16_t* v0 = d + (tx.o0 < 0 ? 0 : tx.o0);
           const std::uint16_t* v1 = d + (tx.o1 < 0 ? 0 : tx.o1);
-          for (int ch = 0; ch < 4; ++ch) T[ch] += v0[ch] * w0 + v1[ch] * w1;
+          r += v0[0] * w0 + v1[0] * w1;
+          g += v0[1] * w0 + v1[1] * w1;
+          b += v0[2] * w0 + v1[2] * w1;
+          a += v0[3] * w0 + v1[3] * w1;
         }
         // Nothing is drawn where the value's alpha is 0 (most of a sketch).
-        if (skipClear && T[3] == 0) continue;
-        out[k] = sourceFromTexel(T, mask, q.colour8);
+        if (skipClear && a == 0) continue;
+        const std::uint32_t T[4] = {r, g, b, a};
+        out[k] = allWhole ? qRgba(int((r + (1u << 23)) >> 24), int((g + (1u << 23)) >> 24), int((b + (1u << 23)) >> 24),
+                                  int((a + (1u << 23)) >> 24))
+                          : sourceFromTexel(T, mask, q.colour8);
       }
     }
 
