@@ -199,7 +199,6 @@ MStatus ExportCommand::doIt(const MArgList& args) {
   job.size = size;
   job.threads = layerdata::WorkerThreads();
   job.frames.reserve(numbers.size());
-  QSet<QString> names;
   for (int n : numbers) {
     ExportFrame frame;
     frame.number = n;
@@ -210,11 +209,6 @@ MStatus ExportCommand::doIt(const MArgList& args) {
                               : QStringLiteral("File already exists: %1 (-force overwrites)").arg(frame.path));
       return MS::kFailure;
     }
-    if (names.contains(frame.path)) {
-      logError(QStringLiteral("Two frames would be written to one file: %1").arg(frame.path));
-      return MS::kFailure;
-    }
-    names.insert(frame.path);
     job.frames.push_back(frame);
   }
 
