@@ -3,8 +3,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointF>
 #include <QTabletEvent>
+#include <QVector>
 #include <QWidget>
+#include <QtMath>
+
+#include <cmath>
 
 #include <maya/M3dView.h>
 #include <maya/MColor.h>
@@ -26,6 +31,7 @@
 #include "prefs/preferences.h"
 #include "viewport/base_node.h"
 #include "viewport/input_worker.h"
+#include "viewport/xor_feedback.h"
 
 namespace mq {
 
@@ -427,6 +433,17 @@ void DrawContext::drawPreview(float radius, bool erasing) {
                 static_cast<MHWRender::MUIDrawManager::TextAlignment>(2));
       dm.endDrawable();
     }
+  } else if (sizeAdjust_ && radius > 0.0f) {
+    // XOR: the same circle drawn again takes it off. A circle of no size shows nothing,
+    // and a driver lighting the centre pixel for it would leave a dot nothing erases.
+    QVector<QPointF> loop;
+    loop.reserve(360);
+    for (int a = 0; a < 360; ++a) {
+      const double rad = qDegreesToRadians(double(a));
+      loop.append(QPointF(std::cos(rad) * radius + pressX_, std::sin(rad) * radius + pressY_));
+    }
+    M3dView view = M3dView::active3dView();
+    xorLineLoop(view, loop);
   }
   previewRadius_ = radius;
   previewShown_ = !previewShown_;

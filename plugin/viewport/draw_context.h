@@ -15,8 +15,8 @@
 // Where the first platform's behaviour did not carry over:
 // - The Viewport 2.0 draw manager of an event starts empty, so the preview is queued only
 //   when it is shown; the redraws that erase the legacy XOR circle queue nothing.
-// - The legacy preview keeps its bookkeeping (shown, radius) but draws nothing: the host
-//   offers no XOR drawing and the plug-in no OpenGL of its own yet.
+// - The legacy preview circle is XOR-drawn over the view's frame, and the press's circle
+//   of radius 0 is not drawn at all: it would show nothing, or a dot no later draw erases.
 // - A press while a text stroke is still open (one that did not pass through the view's
 //   event filter) finishes that text first, as a press in a view does; a press while a
 //   stroke is still being drawn (its release lost) commits that stroke first, so what its

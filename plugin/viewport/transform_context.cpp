@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointF>
 #include <QTransform>
 #include <QWidget>
 
@@ -25,6 +26,7 @@
 #include "panels/command_bridge.h"
 #include "prefs/preferences.h"
 #include "viewport/base_node.h"
+#include "viewport/xor_feedback.h"
 
 namespace mq {
 
@@ -178,6 +180,7 @@ void TransformContext::toolOnSetup(MEvent&) {
   camera_.clear();
   for (QPoint& c : corners_) c = QPoint();
   copySelection_ = false;
+  legacyBoxShown_ = false;
   uiLinks().transformContextDeleteAction = [this] { timeChanged(); };
   if (BaseNode* node = findMasterNode()) node->clearTransformQuad();
   setModeHelp();
@@ -250,6 +253,8 @@ MStatus TransformContext::doPress(MEvent& event) {
   if (!findMasterNode()) return MS::kFailure;
   const QPoint p = eventPosition(event);
   if (mode_ == Selecting) {
+    if (legacyBoxShown_ && !drawManager_) xorLegacyBox();
+    legacyBoxShown_ = false;
     if (!begin(false)) return MS::kFailure;
     for (QPoint& c : corners_) c = p;
     drawBox(corners_[0], corners_[1], corners_[2], corners_[3]);
@@ -291,11 +296,13 @@ MStatus TransformContext::doDrag(MEvent& event) {
   if (!node) return MS::kSuccess;
   const QPoint p = eventPosition(event);
   if (mode_ == Selecting) {
+    if (!drawManager_) xorLegacyBox();
     corners_[2].setX(p.x());
     corners_[3].setX(p.x());
     corners_[1].setY(p.y());
     corners_[2].setY(p.y());
     drawBox(corners_[0], corners_[1], corners_[2], corners_[3]);
+    if (!drawManager_) legacyBoxShown_ = true;
     return MS::kSuccess;
   }
   if (!sameCamera()) return MS::kSuccess;
@@ -479,10 +486,20 @@ void TransformContext::drawTransformedOutline() {
   }
 }
 
-// Viewport 2.0 only: this host offers no XOR drawing for legacy views, so there the box
-// shows through the node's outline alone.
+// Viewport 2.0: red lines queued on the event's draw manager. Legacy views: white lines
+// XOR-ed onto the frame of the operation's view, so that drawing the same box again
+// erases it.
 void TransformContext::drawBox(const QPoint& p0, const QPoint& p1, const QPoint& p2, const QPoint& p3) {
-  if (!drawManager_) return;
+  if (!drawManager_) {
+    // The erase repeats these points as they are, not the corners normalised since: a
+    // loop run the other way may light other pixels at its ends.
+    legacyBox_[0] = p0;
+    legacyBox_[1] = p1;
+    legacyBox_[2] = p2;
+    legacyBox_[3] = p3;
+    xorLegacyBox();
+    return;
+  }
   MHWRender::MUIDrawManager& dm = *drawManager_;
   dm.beginDrawable(MHWRender::MUIDrawManager::kAutomatic, 0);
   dm.setLineWidth(1.0f);
@@ -494,6 +511,10 @@ void TransformContext::drawBox(const QPoint& p0, const QPoint& p1, const QPoint&
     dm.line2d(MPoint(a.x(), a.y()), MPoint(b.x(), b.y()));
   }
   dm.endDrawable();
+}
+
+void TransformContext::xorLegacyBox() {
+  xorLineLoop(view_, {QPointF(legacyBox_[0]), QPointF(legacyBox_[1]), QPointF(legacyBox_[2]), QPointF(legacyBox_[3])});
 }
 
 void TransformContext::setSelectionOutline(BaseNode& node) {

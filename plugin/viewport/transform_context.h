@@ -149,6 +149,8 @@ class TransformContext : public MPxContext {
   void pushParameters();
   void drawTransformedOutline();
   void drawBox(const QPoint& p0, const QPoint& p1, const QPoint& p2, const QPoint& p3);
+  // XOR-draws the last box drawn in a legacy view again: shows it, or takes it off.
+  void xorLegacyBox();
   void setSelectionOutline(BaseNode& node);
   void revert();
   void setModeHelp();
@@ -178,6 +180,8 @@ class TransformContext : public MPxContext {
   int addedLayerIndex_ = -1;
   bool frameAdded_ = false;
   MTime frameTime_;
+  bool legacyBoxShown_ = false;
+  QPoint legacyBox_[4];  // the points of the last box XOR-drawn in a legacy view
 };
 
 class TransformContextCommand : public MPxContextCommand {
