@@ -181,6 +181,7 @@ void TransformContext::toolOnSetup(MEvent&) {
   for (QPoint& c : corners_) c = QPoint();
   copySelection_ = false;
   legacyBoxShown_ = false;
+  for (QPoint& c : legacyBox_) c = QPoint();
   uiLinks().transformContextDeleteAction = [this] { timeChanged(); };
   if (BaseNode* node = findMasterNode()) node->clearTransformQuad();
   setModeHelp();
