@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QSplitter>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
 #include <QVBoxLayout>
