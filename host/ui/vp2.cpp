@@ -134,8 +134,15 @@ void scanRuns(TextureStore::Level& l, int x0, int y0, int x1, int y1) {
     std::uint64_t* bits = &l.runs[static_cast<std::size_t>(y) * l.runWords];
     for (int r = r0; r <= r1; ++r) {
       const int end = std::min(l.width, (r + 1) * k);
-      std::uint8_t any = 0;
-      for (int x = r * k; x < end; ++x) any |= row[x * 4 + 3];
+      std::uint64_t any = 0;
+      int x = r * k;
+      // Two texels a word: their alpha bytes are bits 24-31 and 56-63.
+      for (; x + 2 <= end; x += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, row + x * 4, 8);
+        any |= two & 0xff000000ff000000ull;
+      }
+      for (; x < end; ++x) any |= row[x * 4 + 3];
       const std::uint64_t bit = std::uint64_t(1) << (r % 64);
       if (any)
         bits[r / 64] |= bit;

@@ -82,7 +82,7 @@ struct SquareCache;
 // logged with the texels it changed on each level, so a square drawn from the texture
 // before can sample again only what changed.
 struct TextureStore {
-  static constexpr int kRunTexels = 16;
+  static constexpr int kRunTexels = 8;
   static constexpr std::size_t kLoggedChanges = 64;
   struct Level {
     int width = 0, height = 0;
