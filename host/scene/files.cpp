@@ -1637,7 +1637,7 @@ bool syncFolder(const std::string& dir, std::string& error) {
     error = "the folder could not be synced: " + lastError();
     return false;
   }
-  bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  bool ok = saveCalls().fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
   if (!ok) error = "the folder could not be synced: " + lastError();
   ::close(fd);
   return ok;
@@ -1655,8 +1655,9 @@ SaveCalls& saveCalls() {
   return calls;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error, bool* replaced) {
   const SaveCalls& sys = saveCalls();
+  if (replaced) *replaced = false;
   std::string why;
   auto fail = [&](const std::string& e) {
     if (error) *error = e;
@@ -1727,7 +1728,10 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
     ::unlink(tmp.c_str());
     return fail(why);
   }
-  if (!syncFolder(folder, why)) return fail(why + "; the file was replaced but may not be on disk yet");
+  if (!syncFolder(folder, why)) {
+    if (replaced) *replaced = true;
+    return fail(why);
+  }
   return true;
 }
 
@@ -1784,7 +1788,15 @@ bool saveSceneAs(Scene& s, const std::string& chosen, Form form, bool force) {
   }
   if (!complete) return refused(error);
   std::string type = chosen;
-  if (!writeFileAtomically(name, bytes, &error)) return refused(error);
+  bool replaced = false;
+  if (!writeFileAtomically(name, bytes, &error, &replaced)) {
+    if (!replaced) return refused(error);
+    // Not a save that can be counted on, so the scene stays modified; but the old file is
+    // gone, and the message must not say otherwise.
+    msg.error(prefix(s) + "file: could not save " + name + ": " + error + "; the new file has replaced the old one " +
+              "but may not be on disk yet");
+    return false;
+  }
   // Saved: nothing from here on may turn that into a failure.
   bytes = std::string();
   s.sceneType.swap(type);

@@ -56,8 +56,10 @@ void renameScene(Scene& s, const std::string& path);
 std::string saveType(Scene& s, const std::string& explicitType);
 
 // Writes bytes to path through a temporary file renamed over it, so a failed save never
-// damages the previous file. False with *error.
-bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+// damages the previous file. False with *error; *replaced then tells that the new file did
+// take the old one's place, but its folder could not be synced, so it may not last a crash.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* error,
+                         bool* replaced = nullptr);
 
 // The system calls that write, sync and close a save's file. Tests put failing ones in
 // their place to reach what a full disk or a failing device makes the kernel answer;

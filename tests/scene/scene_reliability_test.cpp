@@ -164,7 +164,8 @@ namespace failingCalls {
 int okWrites = 0;
 int error = 0;
 bool halfFirst = false;
-int failing = 0;  // 0 write, 1 sync, 2 close
+int failing = 0;  // 0 write, 1 sync, 2 close, 3 the folder's sync (the second one)
+int syncs = 0;
 
 ssize_t write(int fd, const void* data, size_t size) {
   if (failing == 0 && okWrites-- <= 0) {
@@ -179,7 +180,8 @@ ssize_t write(int fd, const void* data, size_t size) {
   return files::systemSaveCalls().write(fd, data, size);
 }
 int fsync(int fd) {
-  if (failing != 1) return files::systemSaveCalls().fsync(fd);
+  ++syncs;
+  if (failing != 1 && !(failing == 3 && syncs == 2)) return files::systemSaveCalls().fsync(fd);
   errno = error;
   return -1;
 }
@@ -191,7 +193,10 @@ int close(int fd) {
 }
 
 struct Installed {
-  Installed() { files::saveCalls() = files::SaveCalls{write, fsync, close}; }
+  Installed() {
+    syncs = 0;
+    files::saveCalls() = files::SaveCalls{write, fsync, close};
+  }
   ~Installed() { files::saveCalls() = files::systemSaveCalls(); }
 };
 }  // namespace failingCalls
@@ -262,6 +267,29 @@ void signalDuringSave(int signal, bool atSync) {
                                           return files::systemSaveCalls().fsync(fd);
                                         },
                                         files::systemSaveCalls().close};
+}
+
+// The file took the old one's place but its folder could not be synced: the save failed
+// (the new name may not last a crash), the scene stays modified, and the message says the
+// old file is gone rather than that it is unchanged.
+TEST_F(Reliability, AFolderThatCannotBeSyncedFailsTheSaveAndSaysTheFileWasReplaced) {
+  buildScene();
+  ok("file -rename " + quoted("scene.ma") + "; file -save; setAttr keep.tx 4");
+  const V entries = folderEntries(files->path());
+  sink.clear();
+  {
+    failingCalls::Installed installed;
+    failingCalls::failing = 3;
+    failingCalls::error = EIO;
+    EXPECT_FALSE(run("file -save").status);
+  }
+  EXPECT_TRUE(contains(readFile(path("scene.ma")), "setAttr \".t\" -type \"double3\" 4 2 3")) << readFile(path("scene.ma"));
+  EXPECT_EQ(folderEntries(files->path()), entries);
+  EXPECT_EQ(ok("file -q -mf").asInt(), 1);
+  ASSERT_EQ(errors().size(), 1u) << sink.transcript();
+  EXPECT_EQ(errors()[0], "line 1: file: could not save " + path("scene.ma") +
+                             ": the folder could not be synced: Input/output error; the new file has replaced the old "
+                             "one but may not be on disk yet");
 }
 
 // A termination request or an interrupt that arrives while a save writes or syncs stops
