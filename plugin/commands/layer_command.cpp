@@ -1,5 +1,7 @@
 #include "commands/layer_command.h"
 
+#include <optional>
+
 #include <maya/MArgDatabase.h>
 
 #include "core/host_interface.h"
@@ -306,7 +308,12 @@ MStatus LayerCommand::moveAll(BaseNode& node) {
   if (count == 0 || destination == camera_) return MS::kFailure;
   sourceActive_ = node.activeLayerIndex(camera_);
   position_ = node.layerCount(destination);
-  for (int k = count - 1; k >= 0; --k) node.moveLayerToCamera(camera_, k, destination, position_);
+  {
+    const std::shared_ptr<LayerManager> manager = node.layerManager();
+    std::optional<LayerManager::RefreshHold> hold;
+    if (manager) hold.emplace(*manager);
+    for (int k = count - 1; k >= 0; --k) node.moveLayerToCamera(camera_, k, destination, position_);
+  }
   sourceWasCurrent_ = node.currentCamera() == camera_;
   if (sourceWasCurrent_ && sourceActive_ >= 0) node.setActiveLayer(destination, sourceActive_ + position_, true);
   return MS::kSuccess;
@@ -417,7 +424,12 @@ MStatus LayerCommand::undoIt() {
     case Op::MoveAll: {
       const int count = node->layerCount(otherCamera_);
       if (count == 0) return MS::kFailure;
-      for (int k = count - 1; k >= position_; --k) node->moveLayerToCamera(otherCamera_, k, camera_, 0);
+      {
+        const std::shared_ptr<LayerManager> manager = node->layerManager();
+        std::optional<LayerManager::RefreshHold> hold;
+        if (manager) hold.emplace(*manager);
+        for (int k = count - 1; k >= position_; --k) node->moveLayerToCamera(otherCamera_, k, camera_, 0);
+      }
       if (sourceActive_ >= 0) node->setActiveLayer(camera_, sourceActive_, sourceWasCurrent_);
       break;
     }

@@ -601,6 +601,7 @@ QString FramePlace(const CameraRecord& cam, const LayerRecord& layer, std::size_
 // once, whichever form it came in: damaged draw data, or a second frame at a number the
 // layer already holds (the first one read stays).
 void Apply(Document& doc, LayerManager& manager) {
+  const LayerManager::RefreshHold hold(manager);  // the panel refilled once, at the end
   if (doc.masterRead && doc.master && !MFileIO::isReferencingFile()) manager.SetMaster();
   for (CameraRecord& cam : doc.cameras) {
     for (LayerRecord& record : cam.layers) {

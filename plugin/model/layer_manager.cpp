@@ -379,7 +379,17 @@ void LayerManager::UpdateTime(int frame, bool keepActive) {
   CanvasBudget::Instance().Trim();
 }
 
+LayerManager::RefreshHold::~RefreshHold() {
+  if (--manager_.refreshHolds_ > 0 || !manager_.refreshDue_) return;
+  manager_.refreshDue_ = false;
+  manager_.RefreshUi();
+}
+
 void LayerManager::RefreshUi() {
+  if (refreshHolds_ > 0) {
+    refreshDue_ = true;
+    return;
+  }
   if (!isMaster_) return;
   LayerPanelLink* panel = layerPanel();
   if (!panel) return;

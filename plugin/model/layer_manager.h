@@ -87,6 +87,18 @@ class LayerManager : public QObject {
   void UpdateTime(int frame, bool keepActive);
   void SetMaster() { isMaster_ = true; }
   void RefreshUi();
+  // While one lives, RefreshUi only notes that the panel is due; the last one to go
+  // refills it once. For runs of changes (a file's layers, every layer of a camera moved).
+  class RefreshHold {
+   public:
+    explicit RefreshHold(LayerManager& manager) : manager_(manager) { ++manager_.refreshHolds_; }
+    ~RefreshHold();
+    RefreshHold(const RefreshHold&) = delete;
+    RefreshHold& operator=(const RefreshHold&) = delete;
+
+   private:
+    LayerManager& manager_;
+  };
   void Clear(bool refreshUi);
   QString UniqueLayerName(const QString& requested) const;
 
@@ -235,6 +247,8 @@ class LayerManager : public QObject {
 
   bool isMaster_ = false;
   bool wasPlaying_ = false;
+  int refreshHolds_ = 0;
+  bool refreshDue_ = false;
 };
 
 }  // namespace mq

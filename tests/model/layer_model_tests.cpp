@@ -490,7 +490,10 @@ TEST_F(LayerModel, KeepActiveHoldsOnlyTheActiveLayerOfTheCurrentCamera) {
 
 class RecordingPanel : public mq::LayerPanelLink {
  public:
-  void ClearLayers() override { log = "clear;"; }
+  void ClearLayers() override {
+    log = "clear;";
+    ++refills;
+  }
   void AddLayerRow(const QString& camera, const QString& name, bool visible,
                    mq::LayerState state) override {
     log += (camera + "/" + name + (visible ? "" : " hidden") + " " + mq::LayerStateName(state) +
@@ -501,7 +504,32 @@ class RecordingPanel : public mq::LayerPanelLink {
     log += "current " + camera.toStdString() + " " + std::to_string(index) + ";";
   }
   std::string log;
+  int refills = 0;
 };
+
+// A run of changes under a hold refills the panel once, when the last hold ends, with
+// the layers as they are then; without a pending change nothing is refilled.
+TEST_F(LayerModel, ChangesUnderAHoldRefillThePanelOnceAtTheEnd) {
+  RecordingPanel panel;
+  mq::setLayerPanelProvider([&panel] { return &panel; });
+  m->SetMaster();
+  AddLayers(*m, "persp", "A B");
+  const int before = panel.refills;
+  {
+    mq::LayerManager::RefreshHold outer(*m);
+    {
+      mq::LayerManager::RefreshHold inner(*m);
+      for (int i = 0; i < 5; ++i) m->AddLayer("top", -1, QString());
+      m->MoveLayerToCamera("persp", 0, "top", 0);
+    }
+    EXPECT_EQ(panel.refills, before);  // the outer hold still stands
+  }
+  EXPECT_EQ(panel.refills, before + 1);
+  EXPECT_EQ(panel.log, "clear;persp/B Anim;top/A Anim;top/Layer Anim;top/Layer 1 Anim;top/Layer 2 Anim;"
+                       "top/Layer 3 Anim;top/Layer 4 Anim;current persp 0;");
+  { mq::LayerManager::RefreshHold idle(*m); }
+  EXPECT_EQ(panel.refills, before + 1);
+}
 
 TEST_F(LayerModel, OnlyTheMasterFillsThePanelInSortedCameraOrder) {
   RecordingPanel panel;
