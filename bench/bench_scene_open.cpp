@@ -3,6 +3,7 @@
 // opening a start-up scene) is the cost of reading the file.
 //   ManySmallTokens: one plug-in value of 6 million two-byte tokens (12 MB)
 //   LargeValues:     44 plug-in values of 2 MB tokens each (92 MB)
+//   ManyStatements:  a million one-word statements (15 MB), each a command of its own
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -53,6 +54,16 @@ std::string writeLargeValues() {
   for (int n = 0; n < 44; ++n)
     out << "createNode probeLocator -n \"p" << n << "\";\n\tsetAttr \".pd\" -type \"probeBlob\" 1 \"t\"\n\t\t\"" << hex
         << "\";\n";
+  return path;
+}
+
+std::string writeManyStatements() {
+  const std::string path = folder() + "/many_statements.ma";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << kHeader;
+  std::string piece;
+  for (int i = 0; i < 1000; ++i) piece += "currentTime 1;\n";
+  for (int i = 0; i < 1000; ++i) out << piece;
   return path;
 }
 
@@ -109,6 +120,8 @@ void BM_OpenTextScene(benchmark::State& state, std::string (*write)()) {
 BENCHMARK_CAPTURE(BM_OpenTextScene, ManySmallTokens, writeSmallTokens)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_OpenTextScene, LargeValues, writeLargeValues)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_OpenTextScene, ManyStatements, writeManyStatements)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
