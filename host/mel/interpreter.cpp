@@ -573,8 +573,8 @@ void Interpreter::Impl::illegal(Tok op, Type t) {
 }
 
 Value Interpreter::Impl::binary(Tok op, const Value& a, const Value& b) {
-  if (a.type() == Type::Vector || a.type() == Type::Matrix || b.type() == Type::Vector || b.type() == Type::Matrix)
-    return vectorBinary(op, a, b);
+  // Vectors, vector arrays and matrices, the types after the scalar ones and their arrays.
+  if (a.type() >= Type::Vector || b.type() >= Type::Vector) return vectorBinary(op, a, b);
   if (op == Tok::Caret) illegal(op, a.type() == Type::String || a.isNone() ? b.type() : a.type());
   if (a.isArray() || b.isArray()) illegal(op, a.isArray() ? a.type() : b.type());
   const bool anyString = a.type() == Type::String || b.type() == Type::String;
@@ -683,7 +683,9 @@ Value Interpreter::Impl::evalIndex(const IndexExpr& e) {
   const int i = indexValue(*e.index);
   if (e.column) {
     const int c = indexValue(*e.column);
-    return Value(matrixCell(lookup(e.name), e.name, i, c));
+    const Value& m = lookup(e.name).v;
+    checkCell(m, e.name, i, c);
+    return Value(m.cell(i, c));
   }
   const Var& var = lookup(e.name);
   if (var.v.type() == Type::Matrix) raise(varName(e.name) + " is a matrix: name an element with [row][column].");

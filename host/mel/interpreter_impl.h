@@ -152,7 +152,9 @@ struct Interpreter::Impl {
   Value vectorBinary(Tok op, const Value& a, const Value& b);
   Value matrixBinary(Tok op, const Value& a, const Value& b);
   Value negated(const Value& v);  // unary minus of a vector or matrix
-  double& matrixCell(Var& var, const std::string& name, int row, int column);  // raises outside it
+  // Raises unless m is a matrix with that cell; matrixCell also gives the cell to change.
+  void checkCell(const Value& m, const std::string& name, int row, int column);
+  double& matrixCell(Var& var, const std::string& name, int row, int column);
   // A matrix value put into a matrix variable of a fixed size: smaller ones are padded with
   // zeros, larger ones refused. A variable of no size yet takes the value's size.
   void fitMatrix(Value& target, const std::string& name, const Value& m);

@@ -157,11 +157,15 @@ Value Interpreter::Impl::matrixBinary(Tok op, const Value& a, const Value& b) {
   }
 }
 
-double& Interpreter::Impl::matrixCell(Var& var, const std::string& name, int row, int column) {
-  if (var.v.type() != Type::Matrix) raise(varName(name) + " is not a matrix.");
-  if (row >= var.v.rows() || column >= var.v.columns())
+void Interpreter::Impl::checkCell(const Value& m, const std::string& name, int row, int column) {
+  if (m.type() != Type::Matrix) raise(varName(name) + " is not a matrix.");
+  if (row >= m.rows() || column >= m.columns())
     raise("Element [" + std::to_string(row) + "][" + std::to_string(column) + "] of " + varName(name) +
-          " does not exist: it is a " + sizeText(var.v) + " matrix.");
+          " does not exist: it is a " + sizeText(m) + " matrix.");
+}
+
+double& Interpreter::Impl::matrixCell(Var& var, const std::string& name, int row, int column) {
+  checkCell(var.v, name, row, column);
   return var.v.cell(row, column);
 }
 

@@ -55,17 +55,29 @@ Value::Value(std::string v) : type_(Type::String), s_(std::move(v)) {}
 Value::Value(std::vector<int> v) : type_(Type::IntArray), ints_(std::move(v)) {}
 Value::Value(std::vector<double> v) : type_(Type::FloatArray), floats_(std::move(v)) {}
 Value::Value(std::vector<std::string> v) : type_(Type::StringArray), strings_(std::move(v)) {}
-Value::Value(const Vec3& v) : type_(Type::Vector), vec_(v) {}
-Value::Value(std::vector<Vec3> v) : type_(Type::VectorArray), vectors_(std::move(v)) {}
+Value::Value(const Vec3& v) : type_(Type::Vector) { own().vec = v; }
+Value::Value(std::vector<Vec3> v) : type_(Type::VectorArray) { own().vectors = std::move(v); }
 
 Value Value::matrix(int rows, int columns, std::vector<double> cells) {
   Value m;
   m.type_ = Type::Matrix;
-  m.rows_ = rows < 0 ? 0 : rows;
-  m.columns_ = columns < 0 ? 0 : columns;
-  cells.resize(static_cast<std::size_t>(m.rows_) * m.columns_, 0.0);
-  m.cells_ = std::move(cells);
+  Ext& e = m.own();
+  e.rows = rows < 0 ? 0 : rows;
+  e.columns = columns < 0 ? 0 : columns;
+  cells.resize(static_cast<std::size_t>(e.rows) * e.columns, 0.0);
+  e.cells = std::move(cells);
   return m;
+}
+
+const Value::Ext& Value::ext() const {
+  static const Ext kNone;
+  return ext_ ? *ext_ : kNone;
+}
+
+Value::Ext& Value::own() {
+  if (!ext_) ext_ = std::make_shared<Ext>();
+  else if (ext_.use_count() > 1) ext_ = std::make_shared<Ext>(*ext_);
+  return *ext_;
 }
 
 Value Value::defaultOf(Type t) {
@@ -126,7 +138,7 @@ int Value::asInt() const {
     case Type::Int: return i_;
     case Type::Float: return truncToInt(f_);
     case Type::String: return parseInt(s_);
-    case Type::Vector: return truncToInt(magnitude(vec_));
+    case Type::Vector: return truncToInt(magnitude(vec()));
     case Type::Matrix: return truncToInt(magnitude(firstRow(*this)));
     default: return element(0).asInt();
   }
@@ -138,7 +150,7 @@ double Value::asFloat() const {
     case Type::Int: return i_;
     case Type::Float: return f_;
     case Type::String: return parseFloat(s_);
-    case Type::Vector: return magnitude(vec_);
+    case Type::Vector: return magnitude(vec());
     case Type::Matrix: return magnitude(firstRow(*this));
     default: return element(0).asFloat();
   }
@@ -150,7 +162,7 @@ std::string Value::asString() const {
     case Type::Int: return std::to_string(i_);
     case Type::Float: return formatFloat(f_);
     case Type::String: return s_;
-    case Type::Vector: return formatVector(vec_);
+    case Type::Vector: return formatVector(vec());
     case Type::Matrix: return formatMatrix(*this);
     default: return element(0).asString();
   }
@@ -162,9 +174,9 @@ bool Value::truthy() const {
     case Type::Int: return i_ != 0;
     case Type::Float: return f_ != 0.0;
     case Type::String: return !s_.empty();
-    case Type::Vector: return vec_[0] != 0.0 || vec_[1] != 0.0 || vec_[2] != 0.0;
+    case Type::Vector: return vec()[0] != 0.0 || vec()[1] != 0.0 || vec()[2] != 0.0;
     case Type::Matrix:
-      for (double d : cells_)
+      for (double d : cells())
         if (d != 0.0) return true;
       return false;
     default: return size() != 0;
@@ -176,7 +188,7 @@ std::size_t Value::size() const {
     case Type::IntArray: return ints_.size();
     case Type::FloatArray: return floats_.size();
     case Type::StringArray: return strings_.size();
-    case Type::VectorArray: return vectors_.size();
+    case Type::VectorArray: return vectors().size();
     case Type::String: return s_.size();
     default: return 0;
   }
@@ -187,7 +199,7 @@ Value Value::element(std::size_t i) const {
     case Type::IntArray: return Value(i < ints_.size() ? ints_[i] : 0);
     case Type::FloatArray: return Value(i < floats_.size() ? floats_[i] : 0.0);
     case Type::StringArray: return Value(i < strings_.size() ? strings_[i] : std::string());
-    case Type::VectorArray: return Value(i < vectors_.size() ? vectors_[i] : Vec3{0.0, 0.0, 0.0});
+    case Type::VectorArray: return Value(i < vectors().size() ? vectors()[i] : Vec3{0.0, 0.0, 0.0});
     default: return Value();
   }
 }
@@ -227,7 +239,7 @@ bool Value::convertTo(Type t, Value& out) const {
         return true;
       }
       case Type::Matrix:
-        if (rows_ != 1 || columns_ > 3) return false;
+        if (rows() != 1 || columns() > 3) return false;
         out = Value(firstRow(*this));
         return true;
       default: return false;
@@ -235,11 +247,11 @@ bool Value::convertTo(Type t, Value& out) const {
   }
   if (t == Type::Matrix) {
     if (type_ != Type::Vector) return false;
-    out = matrix(1, 3, {vec_[0], vec_[1], vec_[2]});
+    out = matrix(1, 3, {vec()[0], vec()[1], vec()[2]});
     return true;
   }
   if (type_ == Type::Vector && (t == Type::IntArray || t == Type::FloatArray || t == Type::StringArray)) {
-    const Value parts(std::vector<double>{vec_[0], vec_[1], vec_[2]});
+    const Value parts(std::vector<double>{vec()[0], vec()[1], vec()[2]});
     return parts.convertTo(t, out);
   }
   if (isArray() != isArrayType(t)) return false;
@@ -297,9 +309,9 @@ bool Value::operator==(const Value& o) const {
     case Type::IntArray: return ints_ == o.ints_;
     case Type::FloatArray: return floats_ == o.floats_;
     case Type::StringArray: return strings_ == o.strings_;
-    case Type::Vector: return vec_ == o.vec_;
-    case Type::VectorArray: return vectors_ == o.vectors_;
-    case Type::Matrix: return rows_ == o.rows_ && columns_ == o.columns_ && cells_ == o.cells_;
+    case Type::Vector: return vec() == o.vec();
+    case Type::VectorArray: return vectors() == o.vectors();
+    case Type::Matrix: return rows() == o.rows() && columns() == o.columns() && cells() == o.cells();
   }
   return false;
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace mqhost::mel {
 
+// Vector and the types after it carry their values in Value's shared payload; the
+// interpreter tells them from the others by that order.
 enum class Type { None, Int, Float, String, IntArray, FloatArray, StringArray, Vector, VectorArray, Matrix };
 
 using Vec3 = std::array<double, 3>;
@@ -56,15 +59,15 @@ class Value {
   std::vector<int>& ints() { return ints_; }
   std::vector<double>& floats() { return floats_; }
   std::vector<std::string>& strings() { return strings_; }
-  const Vec3& vec() const { return vec_; }  // a Vector's components
-  const std::vector<Vec3>& vectors() const { return vectors_; }
-  std::vector<Vec3>& vectors() { return vectors_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  const std::vector<double>& cells() const { return cells_; }  // a Matrix's cells, row by row
-  std::vector<double>& cells() { return cells_; }
-  double& cell(int r, int c) { return cells_[static_cast<std::size_t>(r) * columns_ + c]; }
-  double cell(int r, int c) const { return cells_[static_cast<std::size_t>(r) * columns_ + c]; }
+  const Vec3& vec() const { return ext().vec; }  // a Vector's components
+  const std::vector<Vec3>& vectors() const { return ext().vectors; }
+  std::vector<Vec3>& vectors() { return own().vectors; }
+  int rows() const { return ext().rows; }
+  int columns() const { return ext().columns; }
+  const std::vector<double>& cells() const { return ext().cells; }  // a Matrix's cells, row by row
+  std::vector<double>& cells() { return own().cells; }
+  double& cell(int r, int c) { Ext& e = own(); return e.cells[static_cast<std::size_t>(r) * e.columns + c]; }
+  double cell(int r, int c) const { const Ext& e = ext(); return e.cells[static_cast<std::size_t>(r) * e.columns + c]; }
   std::size_t size() const;  // array length; string length for String; 0 otherwise
   Value element(std::size_t i) const;  // element i of an array (neutral value past the end)
 
@@ -84,10 +87,18 @@ class Value {
   std::vector<int> ints_;
   std::vector<double> floats_;
   std::vector<std::string> strings_;
-  Vec3 vec_{};
-  std::vector<Vec3> vectors_;
-  int rows_ = 0, columns_ = 0;
-  std::vector<double> cells_;
+  // The payload of a vector, a vector array or a matrix, shared between copies until one
+  // of them changes it: the scalar types, which most values are, stay as small and as
+  // cheap to copy as they were before these types existed.
+  struct Ext {
+    Vec3 vec{};
+    std::vector<Vec3> vectors;
+    int rows = 0, columns = 0;
+    std::vector<double> cells;
+  };
+  const Ext& ext() const;
+  Ext& own();  // this value's own payload (a copy of a shared one), made if missing
+  std::shared_ptr<Ext> ext_;
 };
 
 double magnitude(const Vec3& v);
