@@ -128,6 +128,13 @@ const std::vector<Program>& typePrograms() {
        R"(matrix $a3[4][2]; $a3[1][0] = 9; $a3[3][1] = "2.5"; $a3[1][0] += 1; $a3[3][1]++;
           print($a3[1][0] + " " + $a3[3][1] + " " + $a3);)",
        "10 3.5 <<0, 0; 10, 0; 0, 0; 0, 3.5>>", {}, true},
+      {"CopiesOfMatricesAndVectorArraysAreTheirOwn",
+       R"(matrix $a[2][2] = <<1, 2; 3, 4>>; $b = $a; $b[0][0] = 9; $b[1][1]++;
+          vector $va[] = {<<1, 2, 3>>}; $vb = $va; $vb[0] = <<0, 0, 0>>;
+          proc bump(matrix $m) { $m[0][1] = 7; } bump($a);
+          proc fill(vector $v[]) { $v[1] = <<4, 5, 6>>; } fill($va);
+          print($a + " " + $b + " " + $va[0] + "/" + $va[1] + " " + $vb[0] + " " + size($vb));)",
+       "<<1, 2; 3, 4>> <<9, 2; 3, 5>> 1 2 3/4 5 6 0 0 0 1", {}, true},
       {"MatrixCellOutside", "matrix $a3[4][2];\n$a3[0][2] = 7;", "",
        {"E: line 2: Element [0][2] of \"$a3\" does not exist: it is a 4x2 matrix."}, false},
       {"MatrixCellReadOutside", "matrix $m[2][2];\nprint($m[2][0]);", "",
