@@ -29,11 +29,14 @@ namespace {
 constexpr std::int64_t kMaxExportFrames = 100000;
 constexpr int kMaxExportSide = 8192;
 
-// The pixels of a frame as they are now, without decoding anything on this thread.
-ExportPixels PixelsOf(Frame& frame) {
+// The pixels of a frame as they are now, without decoding anything on this thread and
+// without counting as a showing of the frame (the canvas budget releases the frames
+// shown least recently first; an export shows nothing).
+ExportPixels PixelsOf(const Frame& frame) {
   ExportPixels pixels;
   if (frame.IsDecoded()) {
-    pixels.image = frame.Image();
+    qint64 key = 0;
+    pixels.image = frame.PixelsForEncoding(key);
   } else {
     pixels.png = frame.CachedPng();
   }
