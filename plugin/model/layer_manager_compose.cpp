@@ -81,7 +81,9 @@ QImage* LayerManager::Compose(const QString& cam) {
   composedArea_ = composite.rect();
   if (!ComposeStrokeArea(cam, composite)) {
     ComposeAll(cam, composite);
-    composedArea_ = composite.rect();
+    // Only the tiles cleared or drawn can differ from the composition before, so a view's
+    // copy of the composite is brought up to date with that area alone.
+    composedArea_ = compositeTiles_[cam].ChangedArea();
   }
   RecordComposition(cam, composedArea_);
 

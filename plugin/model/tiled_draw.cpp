@@ -93,7 +93,9 @@ bool DriftTile(QImage& image, int row, int column, const Drift& drift) {
 void TiledCanvas::Clear(QImage& image) {
   if (!Describes(image) || !IsCanvas(image)) {
     image.fill(Qt::transparent);
+    changed_.set();
   } else if (occupied_.any()) {
+    changed_ = occupied_;
     for (int row = 0; row < kTilesPerRow; ++row)
       for (int column = 0; column < kTilesPerRow;) {
         if (!occupied_.test(size_t(row * kTilesPerRow + column))) {
@@ -106,10 +108,21 @@ void TiledCanvas::Clear(QImage& image) {
           std::memset(image.scanLine(y) + column * kTileSide * 4, 0, size_t(end - column) * kTileSide * 4);
         column = end;
       }
+  } else {
+    changed_.reset();
   }
   occupied_.reset();
   fragile_.reset();
   Seal(image);
+}
+
+QRect TiledCanvas::ChangedArea() const {
+  QRect area;
+  if (changed_.none()) return area;
+  for (int row = 0; row < kTilesPerRow; ++row)
+    for (int column = 0; column < kTilesPerRow; ++column)
+      if (changed_.test(size_t(row * kTilesPerRow + column))) area |= TileRect(row, column);
+  return area;
 }
 
 void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sourceTiles, qreal opacity,
@@ -122,6 +135,7 @@ void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sour
     painter.drawImage(0, 0, source);
     occupied_.set();
     fragile_.set();
+    changed_.set();
     return;
   }
   if (sourceTiles.any()) {
@@ -167,12 +181,14 @@ void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sour
   }
   occupied_ |= sourceTiles;
   fragile_ |= sourceTiles;
+  changed_ |= sourceTiles | drift;
 }
 
 void TiledCanvas::Touched(const QRect& area) {
   const TileMask tiles = TilesOf(area);
   occupied_ |= tiles;
   fragile_ |= tiles;
+  changed_ |= tiles;
 }
 
 void TintTiles(QImage& image, const TileMask& tiles, const QColor& color) {

@@ -40,11 +40,15 @@ class TiledCanvas {
   bool Describes(const QImage& image) const { return key_ != 0 && key_ == image.cacheKey(); }
   // Every tile that may hold a pixel with alpha above zero.
   const TileMask& Occupied() const { return occupied_; }
+  // The bounding rectangle of every tile written to since the last Clear (cleared, drawn
+  // or touched); empty when the image is as it was before that Clear.
+  QRect ChangedArea() const;
 
  private:
   qint64 key_ = 0;
   TileMask occupied_;
   TileMask fragile_;  // may hold a pixel of alpha 1 (within occupied_)
+  TileMask changed_;  // written to since the last Clear
 };
 
 // Sets every visible pixel's colour in the given tiles of a straight-alpha RGBA8888

@@ -188,6 +188,7 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
     const std::vector<std::pair<int, int>> walk = {{1, -1}, {2, -1}, {3, -1}, {6, -1}, {2, 0},
                                                    {2, 0},  {4, -1}, {5, int(c.layers.size()) - 1},
                                                    {5, -1}, {0, -1}};
+    QImage before;
     for (std::size_t step = 0; step < walk.size(); ++step) {
       const auto [frame, toggle] = walk[step];
       mq::setCurrentFrame(frame);
@@ -197,6 +198,18 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
       ASSERT_NE(composite, nullptr);
       EXPECT_TRUE(mqtest::ImagesMatch(*composite, WholeComposition(m),
                                       QString("tiled_%1_step%2").arg(c.name).arg(step)));
+      // A copy of the composite brought up to date with only the changed area is the
+      // composite (the view's texture is updated so).
+      if (!before.isNull()) {
+        const mq::LayerManager::Composition done = m.LastComposition(kCam);
+        QImage patched = before.copy();
+        QPainter painter(&patched);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(done.changed.topLeft(), *composite, done.changed);
+        painter.end();
+        EXPECT_TRUE(mqtest::ImagesMatch(patched, *composite, QString("tiled_changed_%1_step%2").arg(c.name).arg(step)));
+      }
+      before = composite->copy();
     }
   }
 }
