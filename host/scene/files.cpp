@@ -525,7 +525,8 @@ bool plainCommand(const std::string& text, const Statement& st, std::string& nam
     for (std::size_t i = st.begin; i < st.end; ++i)
       if (!blank(i) && (i == st.begin || blank(i - 1))) ++words;
     args.reserve(std::min(words, kUnpackedArgs));
-    if (words > kUnpackedArgs) tail.reserve(words - kUnpackedArgs, st.end - st.begin);
+    // Packed, a word takes its text and a kind byte, never more than it took with its blank.
+    if (words > kUnpackedArgs) tail.reserve(words - kUnpackedArgs, st.end - st.begin + 1);
     auto packing = [&] { return args.size() >= kUnpackedArgs; };
     mel::Lexer lex(text);
     lex.seek(st.begin, st.line);
