@@ -1,28 +1,29 @@
 #include "model/png_codec.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include <libdeflate.h>
-#include <spng.h>
-
+#include "model/checksums.h"
 #include "model/zlib_check.h"
 
 namespace mq {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-// Level 1 is the point where drawings (large transparent runs, flat colour) compress
-// best per millisecond; higher levels gain a few percent for several times the time.
-constexpr int kDeflateLevel = 1;
+// zlib's level 4, its first with lazy matching: levels 1 to 3 code the long transparent
+// runs of a drawing poorly (a blank frame comes out four times larger, a quick note a
+// third larger than Qt's own file), while levels above 4 gain a few percent for up to
+// half as much time again.
+constexpr int kDeflateLevel = 4;
 // The sample that chooses between the two ways of compressing: bands of rows spread over
 // the canvas, an eighth of a frame in all.
 constexpr int kSampleBands = 8;
@@ -44,18 +45,24 @@ void AppendChunk(QByteArray& out, const char type[4], const uint8_t* data, uint3
   PutU32(p, size);
   std::memcpy(p + 4, type, 4);
   if (size) std::memcpy(p + 8, data, size);
-  PutU32(p + 8 + size, libdeflate_crc32(0, p + 4, size + 4));
+  PutU32(p + 8 + size, Crc32(0, p + 4, size + 4));
 }
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
+// Room enough for either zlib stream of `size` bytes: stored blocks at worst, five bytes
+// per 16 KiB block, plus the header and the Adler-32.
+size_t ZlibBound(size_t size) { return size + size / 1024 + 64; }
 
-// One compressor per thread: allocating one costs more than compressing a sparse canvas.
-libdeflate_compressor* Compressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
-  return compressor.get();
+// The general deflate, Qt's zlib at kDeflateLevel, into `out` (`capacity` bytes); 0 if it
+// fails or does not fit. qCompress puts the size in front of zlib's stream, as four
+// big-endian bytes: the stream is what follows.
+size_t DeflateZlib(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) {
+  if (size > static_cast<size_t>(INT_MAX)) return 0;
+  const QByteArray z = qCompress(data, static_cast<int>(size), kDeflateLevel);
+  if (z.size() <= 4) return 0;
+  const size_t n = static_cast<size_t>(z.size()) - 4;
+  if (n > capacity) return 0;
+  std::memcpy(out, z.constData() + 4, n);
+  return n;
 }
 
 // ---- Run-length deflate ---------------------------------------------------------------
@@ -365,7 +372,7 @@ size_t RunLengthZlib(const uint8_t* data, size_t size, uint8_t* out, size_t capa
   if (size == 0) WriteBlock(bw, tokens.data(), 0, true);
   const size_t written = bw.Finish();
   if (written == 0) return 0;
-  PutU32(out + 2 + written, libdeflate_adler32(1, data, size));
+  PutU32(out + 2 + written, Adler32(1, data, size));
   return written + 6;
 }
 
@@ -448,14 +455,6 @@ bool IsUniform(const QImage& image) {
   }
   return true;
 }
-
-struct SpngDeleter {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
 
 uint32_t GetU32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -544,7 +543,7 @@ bool GatherIdat(const uint8_t* png, size_t size, const uint8_t*& zdata, size_t& 
     const uint8_t* type = png + pos + 4;
     const uint8_t* data = png + pos + 8;
     if (std::memcmp(type, "IDAT", 4) == 0) {
-      if (GetU32(data + length) != libdeflate_crc32(0, type, length + 4)) return false;
+      if (GetU32(data + length) != Crc32(0, type, length + 4)) return false;
       if (!zdata) {
         zdata = data;
         zsize = length;
@@ -566,90 +565,188 @@ bool GatherIdat(const uint8_t* png, size_t size, const uint8_t*& zdata, size_t& 
   return true;
 }
 
-// The common case, 8-bit RGBA without interlace (what EncodePng writes and what most
-// painting programs write), with its header already checked: the zlib stream of the
-// IDAT chunks is inflated by libdeflate in one call, several times faster than the
-// stream-wise zlib inflate of the general decoder, then the rows are unfiltered.
-// False if anything about the file is off; `image` is then partly written.
-bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
-  const size_t width = static_cast<size_t>(image.width());
-  const size_t height = static_cast<size_t>(image.height());
-  const size_t rowBytes = width * 4;
-  const size_t rawSize = (rowBytes + 1) * height;
-
-  const uint8_t* zdata = nullptr;
-  size_t zsize = 0;
-  QByteArray joined;
-  if (!GatherIdat(png, size, zdata, zsize, joined)) return false;
-
-  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-      libdeflate_alloc_decompressor());
-  thread_local std::vector<uint8_t> raw;
-  if (!decompressor) return false;
-  raw.resize(rawSize);
-  // Without an out-size pointer libdeflate succeeds only on exactly rawSize bytes.
-  if (libdeflate_zlib_decompress(decompressor.get(), zdata, zsize, raw.data(), rawSize,
-                                 nullptr) != LIBDEFLATE_SUCCESS)
-    return false;
-
-  const uint8_t* prev = nullptr;
-  for (size_t y = 0; y < height; ++y) {
-    const uint8_t* row = raw.data() + y * (rowBytes + 1);
-    uint8_t* out = image.scanLine(static_cast<int>(y));
-    if (!Unfilter(row[0], row + 1, prev, out, rowBytes)) return false;
-    prev = out;
-  }
-  return true;
-}
-
-// Refuses a row whose filter byte names no filter: all that unfiltering could find
-// wrong with rows of the right number of bytes.
+// Refuses a row whose filter byte names no filter: all that unfiltering could find wrong
+// with rows of the right number of bytes. The rows come as runs of equal rows (one run
+// for a plain image, one per pass for an interlaced one).
 class RowFilterCheck : public InflateVisitor {
  public:
-  explicit RowFilterCheck(size_t stride) : stride_(stride) {}
+  struct Rows {
+    size_t stride;  // filter byte and row bytes
+    size_t count;
+  };
+  explicit RowFilterCheck(std::vector<Rows> rows) : rows_(std::move(rows)) { Skip(); }
   bool Visit(size_t offset, const uint8_t* data, size_t size) override {
-    for (size_t at = (offset + stride_ - 1) / stride_ * stride_; at < offset + size; at += stride_)
-      if (data[at - offset] > 4) return false;
+    while (run_ < rows_.size() && next_ < offset + size) {
+      if (data[next_ - offset] > 4) return false;
+      next_ += rows_[run_].stride;
+      if (++row_ == rows_[run_].count) {
+        ++run_;
+        row_ = 0;
+        Skip();
+      }
+    }
     return true;
   }
 
  private:
-  size_t stride_;
+  void Skip() {
+    while (run_ < rows_.size() && rows_[run_].count == 0) ++run_;
+  }
+  std::vector<Rows> rows_;
+  size_t run_ = 0;
+  size_t row_ = 0;
+  size_t next_ = 0;
 };
 
-// The header part of decoding: the size required, the limits, the colour type.
+// Unfilters rows into `image` as the inflater shows them. A row that lies whole in a
+// piece is read where it is; one split between pieces is put together first. The row
+// above is the image's own, already unfiltered.
+class RowUnfilter : public InflateVisitor {
+ public:
+  explicit RowUnfilter(QImage& image)
+      : image_(image), rowBytes_(static_cast<size_t>(image.width()) * 4), split_(rowBytes_ + 1) {}
+  bool Visit(size_t, const uint8_t* data, size_t size) override {
+    const size_t stride = rowBytes_ + 1;
+    while (size > 0) {
+      if (filled_ == 0 && size >= stride) {
+        if (!Emit(data)) return false;
+        data += stride;
+        size -= stride;
+        continue;
+      }
+      const size_t take = std::min(stride - filled_, size);
+      std::memcpy(split_.data() + filled_, data, take);
+      filled_ += take;
+      data += take;
+      size -= take;
+      if (filled_ == stride) {
+        if (!Emit(split_.data())) return false;
+        filled_ = 0;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool Emit(const uint8_t* row) {
+    if (y_ >= image_.height()) return false;
+    const uint8_t* prev = y_ > 0 ? image_.constScanLine(y_ - 1) : nullptr;
+    if (!Unfilter(row[0], row + 1, prev, image_.scanLine(y_), rowBytes_)) return false;
+    ++y_;
+    return true;
+  }
+  QImage& image_;
+  size_t rowBytes_;
+  std::vector<uint8_t> split_;
+  size_t filled_ = 0;
+  int y_ = 0;
+};
+
+// The common case, 8-bit RGBA without interlace (what EncodePng writes and what most
+// painting programs write), with its header already checked: the IDAT data is inflated
+// through the checking inflater's small window and each row unfiltered straight into the
+// image, so the rows are never held whole. False if anything about the file is off;
+// `image` is then partly written.
+bool DecodeRgba8(const uint8_t* png, size_t size, QImage& image) {
+  const uint8_t* zdata = nullptr;
+  size_t zsize = 0;
+  QByteArray joined;
+  if (!GatherIdat(png, size, zdata, zsize, joined)) return false;
+  const size_t rawSize = (static_cast<size_t>(image.width()) * 4 + 1) * static_cast<size_t>(image.height());
+  RowUnfilter rows(image);
+  return CheckZlibStream(zdata, zsize, rawSize, &rows);
+}
+
+// What the header says, checked.
 struct PngHeader {
-  spng_ihdr ihdr;
-  size_t decodedSize = 0;
-  bool rgba8() const {
-    return ihdr.bit_depth == 8 && ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA &&
-           ihdr.interlace_method == SPNG_INTERLACE_NONE;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t depth = 0;
+  uint8_t colourType = 0;
+  uint8_t interlace = 0;
+  bool rgba8() const { return depth == 8 && colourType == 6 && interlace == 0; }
+  // The rows of the IDAT data: one run of `height` rows, or one per interlace pass.
+  std::vector<RowFilterCheck::Rows> Rows() const {
+    static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const uint64_t bitsPerPixel = uint64_t{depth} * static_cast<uint64_t>(kChannels[colourType]);
+    auto stride = [&](uint64_t w) { return static_cast<size_t>(1 + (w * bitsPerPixel + 7) / 8); };
+    if (interlace == 0) return {{stride(width), height}};
+    // Adam7: first column and row, and the steps between, of each pass.
+    static constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<RowFilterCheck::Rows> rows;
+    for (const auto& p : kPass) {
+      const uint64_t w = width > uint32_t(p[0]) ? (width - p[0] + p[2] - 1) / p[2] : 0;
+      const uint64_t h = height > uint32_t(p[1]) ? (height - p[1] + p[3] - 1) / p[3] : 0;
+      if (w > 0 && h > 0) rows.push_back({stride(w), static_cast<size_t>(h)});
+    }
+    return rows;
+  }
+  size_t RawSize() const {
+    size_t total = 0;
+    for (const auto& r : Rows()) total += r.stride * r.count;
+    return total;
   }
 };
 
-using SpngContext = std::unique_ptr<spng_ctx, SpngDeleter>;
-
-bool ReadHeader(const QByteArray& png, int requiredWidth, int requiredHeight, SpngContext& ctx,
-                PngHeader& header) {
-  if (png.isEmpty()) return false;
-  ctx.reset(spng_ctx_new(0));
-  if (!ctx) return false;
-
+// The signature and the IHDR chunk (first, with its CRC), its values valid and the size
+// the one required, or within the limit when any size is accepted. Nothing else is read,
+// so a wrong size is refused before anything is sized from it.
+bool ReadHeader(const QByteArray& png, int requiredWidth, int requiredHeight, PngHeader& header) {
+  if (png.size() < 8 + 25) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(png.constData());
+  if (std::memcmp(p, kSignature, 8) != 0) return false;
+  if (GetU32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+  if (GetU32(p + 29) != Crc32(0, p + 12, 17)) return false;
+  const uint8_t* d = p + 16;
+  header.width = GetU32(d);
+  header.height = GetU32(d + 4);
+  header.depth = d[8];
+  header.colourType = d[9];
+  header.interlace = d[12];
+  if (d[10] != 0 || d[11] != 0 || d[12] > 1) return false;
+  bool depthOk = false;
+  switch (header.colourType) {
+    case 0: depthOk = header.depth == 1 || header.depth == 2 || header.depth == 4 || header.depth == 8 || header.depth == 16; break;
+    case 3: depthOk = header.depth == 1 || header.depth == 2 || header.depth == 4 || header.depth == 8; break;
+    case 2:
+    case 4:
+    case 6: depthOk = header.depth == 8 || header.depth == 16; break;
+    default: break;
+  }
+  if (!depthOk) return false;
+  if (header.width == 0 || header.height == 0) return false;
   const bool anySize = requiredWidth <= 0 || requiredHeight <= 0;
-  const uint32_t maxW = anySize ? kMaxAnySize : static_cast<uint32_t>(requiredWidth);
-  const uint32_t maxH = anySize ? kMaxAnySize : static_cast<uint32_t>(requiredHeight);
-  // Limits first: the header is refused before anything is sized from it, and ancillary
-  // chunks (text, ICC profiles) cannot make the decoder buffer megabytes we never use.
-  if (spng_set_image_limits(ctx.get(), maxW, maxH) != 0) return false;
-  if (spng_set_chunk_limits(ctx.get(), 1u << 20, 64u << 20) != 0) return false;
-  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-  if (spng_set_png_buffer(ctx.get(), png.constData(), static_cast<size_t>(png.size())) != 0)
-    return false;
+  if (anySize) return header.width <= uint32_t(kMaxAnySize) && header.height <= uint32_t(kMaxAnySize);
+  return header.width == static_cast<uint32_t>(requiredWidth) &&
+         header.height == static_cast<uint32_t>(requiredHeight);
+}
 
-  if (spng_get_ihdr(ctx.get(), &header.ihdr) != 0) return false;
-  if (!anySize && (header.ihdr.width != maxW || header.ihdr.height != maxH)) return false;
-  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &header.decodedSize) != 0) return false;
-  return header.decodedSize == static_cast<size_t>(header.ihdr.width) * header.ihdr.height * 4;
+// The zlib data of any PNG with a checked header: chunk CRCs of the IDATs, IEND present,
+// the stream well formed and exactly as long as the header's rows, every filter byte
+// valid. Qt's reader is lenient about some of these (a stream too long or cut short,
+// a missing end); the files it is given must pass this first.
+bool CheckImageData(const QByteArray& png, const PngHeader& header) {
+  const uint8_t* zdata = nullptr;
+  size_t zsize = 0;
+  QByteArray joined;
+  if (!GatherIdat(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()),
+                  zdata, zsize, joined))
+    return false;
+  RowFilterCheck filters(header.Rows());
+  return CheckZlibStream(zdata, zsize, header.RawSize(), &filters);
+}
+
+// Any other valid PNG: checked as above, then read by Qt (palettes, tRNS, grey, 16-bit,
+// interlace) and converted to straight-alpha RGBA8888.
+bool DecodeOther(const QByteArray& png, const PngHeader& header, QImage& decoded) {
+  if (!CheckImageData(png, header)) return false;
+  QImage loaded;
+  if (!loaded.loadFromData(png, "PNG")) return false;
+  if (loaded.width() != static_cast<int>(header.width) || loaded.height() != static_cast<int>(header.height))
+    return false;
+  decoded = loaded.convertToFormat(QImage::Format_RGBA8888);
+  return !decoded.isNull() && decoded.bytesPerLine() == decoded.width() * 4;
 }
 
 }  // namespace
@@ -660,14 +757,12 @@ QByteArray EncodePng(const QImage& source) {
                            ? source
                            : source.convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull()) return QByteArray();
-  libdeflate_compressor* compressor = Compressor();
-  if (!compressor) return QByteArray();
 
   const int width = image.width();
   const int height = image.height();
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   const size_t rawSize = (rowBytes + 1) * static_cast<size_t>(height);
-  const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
+  const size_t bound = ZlibBound(rawSize);
   if (bound > 0x7fffffffu - 64) return QByteArray();
   // Kept between calls: a frame is 4 MiB of rows, and fresh pages cost more than the
   // copying into them.
@@ -690,7 +785,7 @@ QByteArray EncodePng(const QImage& source) {
   AppendChunk(out, "IHDR", ihdr, sizeof ihdr);
 
   // The IDAT's zlib stream is made in one of two ways: run-length coding of rows filtered
-  // for runs, or a level-1 deflate of the plain rows (which goes straight into its place in
+  // for runs, or a general deflate of the plain rows (copied straight into its place in
   // the output). Run-length coding wins on blank and nearly blank canvases and on dense
   // drawings. On sparse ones the deflate's matches across rows make the file smaller, by
   // about a tenth on most, at more than twice the time, and a save of a long shot waits on
@@ -715,7 +810,7 @@ QByteArray EncodePng(const QImage& source) {
   } else if (height >= kSampleBands * kSampleRows * 2) {
     const size_t bandSize = (rowBytes + 1) * kSampleRows;
     const size_t sampleSize = bandSize * kSampleBands;
-    runs.resize(libdeflate_zlib_compress_bound(compressor, bandSize));
+    runs.resize(ZlibBound(bandSize));
     auto bandStart = [&](int b) { return (height - kSampleRows) * b / (kSampleBands - 1); };
     size_t runsSample = 0;
     for (int b = 0; b < kSampleBands; ++b) {
@@ -727,7 +822,7 @@ QByteArray EncodePng(const QImage& source) {
       size_t plainSample = 0;
       for (int b = 0; b < kSampleBands; ++b) {
         plainRows(bandStart(b), bandStart(b) + kSampleRows, raw.data());
-        plainSample += libdeflate_zlib_compress(compressor, raw.data(), bandSize, runs.data(), runs.size());
+        plainSample += DeflateZlib(raw.data(), bandSize, runs.data(), runs.size());
       }
       if (runsSample * 10 < sampleSize) {
         // Sparse: one way only, run-length coding unless it costs more than an eighth.
@@ -748,7 +843,7 @@ QByteArray EncodePng(const QImage& source) {
   size_t zlibSize = 0;
   if (tryPlain || runsSize == 0) {
     plainRows(0, height, raw.data());
-    zlibSize = libdeflate_zlib_compress(compressor, raw.data(), rawSize, zlib, bound);
+    zlibSize = DeflateZlib(raw.data(), rawSize, zlib, bound);
   }
   if (runsSize > 0 && (zlibSize == 0 || runsSize < zlibSize)) {
     std::memcpy(zlib, runs.data(), runsSize);
@@ -758,37 +853,26 @@ QByteArray EncodePng(const QImage& source) {
   auto* idat = zlib - 8;
   PutU32(idat, static_cast<uint32_t>(zlibSize));
   std::memcpy(idat + 4, "IDAT", 4);
-  PutU32(idat + 8 + zlibSize, libdeflate_crc32(0, idat + 4, static_cast<uint32_t>(zlibSize) + 4));
+  PutU32(idat + 8 + zlibSize, Crc32(0, idat + 4, static_cast<uint32_t>(zlibSize) + 4));
   out.resize(idatStart + 12 + static_cast<int>(zlibSize));
 
   AppendChunk(out, "IEND", nullptr, 0);
   return out;
 }
 
-namespace {
-
-// Decodes into `image`, which has the header's size, Format_RGBA8888 and tight rows.
-bool DecodeInto(const QByteArray& png, SpngContext& ctx, const PngHeader& header, QImage& image) {
-  if (header.rgba8())
-    return DecodeRgba8(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()),
-                       image);
-  // SPNG_DECODE_TRNS: a tRNS chunk on an RGB, grey or palette image becomes alpha, as
-  // every other reader shows it.
-  return spng_decode_image(ctx.get(), image.bits(), header.decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0;
-}
-
-}  // namespace
-
 bool DecodePng(const QByteArray& png, QImage& out, int requiredWidth, int requiredHeight) {
-  SpngContext ctx;
   PngHeader header;
-  if (!ReadHeader(png, requiredWidth, requiredHeight, ctx, header)) return false;
-
-  QImage image(static_cast<int>(header.ihdr.width), static_cast<int>(header.ihdr.height),
-               QImage::Format_RGBA8888);
-  if (image.isNull() || image.bytesPerLine() != static_cast<int>(header.ihdr.width) * 4)
+  if (!ReadHeader(png, requiredWidth, requiredHeight, header)) return false;
+  if (!header.rgba8()) {
+    QImage decoded;
+    if (!DecodeOther(png, header, decoded)) return false;
+    out = decoded;
+    return true;
+  }
+  QImage image(static_cast<int>(header.width), static_cast<int>(header.height), QImage::Format_RGBA8888);
+  if (image.isNull() || image.bytesPerLine() != static_cast<int>(header.width) * 4) return false;
+  if (!DecodeRgba8(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()), image))
     return false;
-  if (!DecodeInto(png, ctx, header, image)) return false;
   out = image;
   return true;
 }
@@ -797,29 +881,24 @@ bool DecodePngInto(const QByteArray& png, QImage& canvas) {
   if (canvas.isNull() || !canvas.isDetached() || canvas.format() != QImage::Format_RGBA8888 ||
       canvas.bytesPerLine() != canvas.width() * 4)
     return false;
-  SpngContext ctx;
   PngHeader header;
-  if (!ReadHeader(png, canvas.width(), canvas.height(), ctx, header)) return false;
-  return DecodeInto(png, ctx, header, canvas);
+  if (!ReadHeader(png, canvas.width(), canvas.height(), header)) return false;
+  if (header.rgba8())
+    return DecodeRgba8(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()), canvas);
+  QImage decoded;
+  if (!DecodeOther(png, header, decoded)) return false;
+  std::memcpy(canvas.bits(), decoded.constBits(), static_cast<size_t>(decoded.sizeInBytes()));
+  return true;
 }
 
 bool CheckPng(const QByteArray& png, int requiredWidth, int requiredHeight) {
-  SpngContext ctx;
   PngHeader header;
-  if (!ReadHeader(png, requiredWidth, requiredHeight, ctx, header)) return false;
+  if (!ReadHeader(png, requiredWidth, requiredHeight, header)) return false;
   if (!header.rgba8()) {
     QImage scratch;
-    return DecodePng(png, scratch, requiredWidth, requiredHeight);
+    return DecodeOther(png, header, scratch);
   }
-  const uint8_t* zdata = nullptr;
-  size_t zsize = 0;
-  QByteArray joined;
-  if (!GatherIdat(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()),
-                  zdata, zsize, joined))
-    return false;
-  const size_t stride = static_cast<size_t>(header.ihdr.width) * 4 + 1;
-  RowFilterCheck filters(stride);
-  return CheckZlibStream(zdata, zsize, stride * header.ihdr.height, &filters);
+  return CheckImageData(png, header);
 }
 
 }  // namespace mq

@@ -2,7 +2,7 @@
 // files; these two functions are the only place that makes or reads them.
 //
 // Encoding writes a small valid file that is quick to make for a drawing: RGBA 8-bit, no
-// interlace, one IDAT, either every row unfiltered under a level-1 deflate or rows
+// interlace, one IDAT, either every row unfiltered under a general deflate (zlib) or rows
 // filtered None, Sub or Up under a deflate of runs, whichever a sample of the rows shows
 // to be smaller. Any PNG reader decodes it to the same pixels. Decoding accepts any valid PNG of the required
 // size (every colour type and depth becomes straight-alpha RGBA8888) and refuses a wrong

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include <libdeflate.h>
+#include "model/checksums.h"
 
 namespace mq {
 namespace {
@@ -288,7 +288,7 @@ class Inflater {
   bool Flush() {
     const std::size_t n = pos_ - flushed_;
     if (n) {
-      adler_ = libdeflate_adler32(adler_, buf_ + flushed_, n);
+      adler_ = Adler32(adler_, buf_ + flushed_, n);
       if (visitor_ && !visitor_->Visit(base_ + flushed_, buf_ + flushed_, n)) return false;
     }
     flushed_ = pos_;

@@ -269,26 +269,39 @@ INSTANTIATE_TEST_SUITE_P(Formats, ForeignPng,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A PNG built by hand from raw rows: each row's filter byte is given, the zlib stream
-// comes from Qt's zlib and is cut into IDAT chunks of `idatSize` bytes.
-QByteArray HandMadePng(const QByteArray& rawRows, int idatSize) {
-  auto chunk = [](QByteArray& out, const char* type, const QByteArray& data) {
-    QByteArray body = QByteArray(type, 4) + data;
-    QByteArray head(4, 0);
-    PutU32(head, 0, static_cast<uint32_t>(data.size()));
-    QByteArray crc(4, 0);
-    PutU32(crc, 0, Crc(reinterpret_cast<const uint8_t*>(body.constData()), body.size()));
-    out += head + body + crc;
-  };
+// comes from Qt's zlib and is cut into IDAT chunks of `idatSize` bytes. `before` holds
+// whole chunks (a palette, transparency) to put ahead of the image data.
+struct HandMadeHeader {
+  uint32_t width = 1024;
+  uint32_t height = 1024;
+  int depth = 8;
+  int colourType = 6;
+  int interlace = 0;
+};
+
+void AppendChunk(QByteArray& out, const char* type, const QByteArray& data) {
+  QByteArray body = QByteArray(type, 4) + data;
+  QByteArray head(4, 0);
+  PutU32(head, 0, static_cast<uint32_t>(data.size()));
+  QByteArray crc(4, 0);
+  PutU32(crc, 0, Crc(reinterpret_cast<const uint8_t*>(body.constData()), body.size()));
+  out += head + body + crc;
+}
+
+QByteArray HandMadePng(const QByteArray& rawRows, int idatSize, const HandMadeHeader& h = {},
+                       const QByteArray& before = {}) {
   QByteArray out("\x89PNG\r\n\x1a\n", 8);
   QByteArray ihdr(13, 0);
-  PutU32(ihdr, 0, 1024);
-  PutU32(ihdr, 4, 1024);
-  ihdr[8] = 8;
-  ihdr[9] = 6;
-  chunk(out, "IHDR", ihdr);
+  PutU32(ihdr, 0, h.width);
+  PutU32(ihdr, 4, h.height);
+  ihdr[8] = static_cast<char>(h.depth);
+  ihdr[9] = static_cast<char>(h.colourType);
+  ihdr[12] = static_cast<char>(h.interlace);
+  AppendChunk(out, "IHDR", ihdr);
+  out += before;
   const QByteArray zlib = qCompress(rawRows, 1).mid(4);  // drop Qt's length prefix
-  for (int at = 0; at < zlib.size(); at += idatSize) chunk(out, "IDAT", zlib.mid(at, idatSize));
-  chunk(out, "IEND", QByteArray());
+  for (int at = 0; at < zlib.size(); at += idatSize) AppendChunk(out, "IDAT", zlib.mid(at, idatSize));
+  AppendChunk(out, "IEND", QByteArray());
   return out;
 }
 
@@ -320,6 +333,122 @@ TEST(PngCodec, EveryRowFilterAndSplitDataDecodeAsQtDoes) {
                                 HandMadePng(raw + '\0', 1 << 20)}) {
     EXPECT_FALSE(mq::DecodePng(bad, decoded));
     EXPECT_FALSE(mq::CheckPng(bad));
+  }
+}
+
+// Files of the kinds our writer never makes, built by hand with known pixels: 16-bit
+// samples (rounded to the nearest 8-bit value), interlacing (including passes that are
+// empty on a small image), a packed palette with transparency. Each must decode to those
+// pixels through both entry points, and lose or gain one byte of image data and be refused.
+struct HandMadeCase {
+  const char* name;
+  HandMadeHeader header;
+  QByteArray before;
+  std::function<uint32_t(int x, int y)> sample;  // the source value of a pixel
+  std::function<QColor(uint32_t sample)> colour;  // what it must decode to
+};
+
+// The raw rows (filter None) of `c`: pixels packed most significant bit first, big-endian
+// 16-bit samples, in seven Adam7 passes when interlaced.
+QByteArray RawRowsOf(const HandMadeCase& c) {
+  static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const int bits = c.header.depth * kChannels[c.header.colourType];
+  struct Pass { int x0, y0, dx, dy; };
+  std::vector<Pass> passes = {{0, 0, 1, 1}};
+  if (c.header.interlace)
+    passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  QByteArray raw;
+  const int w = static_cast<int>(c.header.width), h = static_cast<int>(c.header.height);
+  for (const Pass& p : passes) {
+    const int pw = w > p.x0 ? (w - p.x0 + p.dx - 1) / p.dx : 0;
+    const int ph = h > p.y0 ? (h - p.y0 + p.dy - 1) / p.dy : 0;
+    if (pw == 0) continue;
+    for (int j = 0; j < ph; ++j) {
+      QByteArray row((pw * bits + 7) / 8, 0);
+      for (int i = 0; i < pw; ++i) {
+        const uint64_t v = c.sample(p.x0 + i * p.dx, p.y0 + j * p.dy);
+        for (int b = 0; b < bits; ++b)
+          if ((v >> (bits - 1 - b)) & 1) {
+            const int at = i * bits + b;
+            row[at / 8] = static_cast<char>(row[at / 8] | (0x80 >> (at % 8)));
+          }
+      }
+      raw += '\0' + row;
+    }
+  }
+  return raw;
+}
+
+TEST(PngCodec, OtherKindsOfFileDecodeToTheirPixels) {
+  std::mt19937 rng(5);
+  std::vector<uint64_t> noise(64 * 48);
+  for (auto& v : noise) v = (uint64_t{rng()} << 32) | rng();
+  auto round16 = [](uint64_t v) { return static_cast<int>(((v & 0xffff) * 255 + 32767) / 65535); };
+  const uint32_t palette[4] = {0xff0000, 0x00ff00, 0x0000ff, 0x102030};
+  const char paletteAlpha[3] = {0, 'x', static_cast<char>(255)};  // the fourth entry stays opaque
+  QByteArray plte;
+  for (uint32_t c : palette) plte += QByteArray::fromHex(QByteArray::number(c | 0x1000000, 16).mid(1));
+  QByteArray paletteChunks;
+  AppendChunk(paletteChunks, "PLTE", plte);
+  AppendChunk(paletteChunks, "tRNS", QByteArray(paletteAlpha, 3));
+  const HandMadeCase cases[] = {
+      {"rgba16", {64, 48, 16, 6, 0}, {},
+       [&](int x, int y) { return static_cast<uint32_t>(y * 64 + x); },
+       [&](uint32_t i) {
+         const uint64_t v = noise[i];
+         return QColor(round16(v >> 48), round16(v >> 32), round16(v >> 16), round16(v));
+       }},
+      {"grey interlaced", {37, 29, 8, 0, 1}, {},
+       [](int x, int y) { return static_cast<uint32_t>((x * 7 + y * 13) & 0xff); },
+       [](uint32_t g) { return QColor(int(g), int(g), int(g)); }},
+      {"tiny interlaced rgba", {3, 2, 8, 6, 1}, {},
+       [](int x, int y) { return static_cast<uint32_t>(0x10203000 + x * 16 + y); },
+       [](uint32_t v) { return QColor(int(v >> 24), int(v >> 16) & 0xff, int(v >> 8) & 0xff, int(v & 0xff)); }},
+      {"2-bit palette with tRNS", {13, 5, 2, 3, 0}, paletteChunks,
+       [](int x, int y) { return static_cast<uint32_t>((x + 3 * y) % 4); },
+       [&](uint32_t i) {
+         const uint32_t c = palette[i];
+         return QColor(int(c >> 16), int(c >> 8) & 0xff, int(c & 0xff), i < 3 ? uint8_t(paletteAlpha[i]) : 255);
+       }},
+  };
+  for (const HandMadeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = static_cast<int>(c.header.width), h = static_cast<int>(c.header.height);
+    // The 16-bit case's sample is an index into `noise`, whose four 16-bit parts are
+    // written big-endian; the packed kinds are written from their samples.
+    QByteArray raw;
+    if (c.header.depth == 16) {
+      for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x)
+          for (int s = 3; s >= 0; --s) {
+            const uint16_t v = static_cast<uint16_t>(noise[static_cast<size_t>(y * 64 + x)] >> (16 * s));
+            raw += static_cast<char>(v >> 8);
+            raw += static_cast<char>(v & 0xff);
+          }
+      }
+    } else {
+      raw = RawRowsOf(c);
+    }
+    QImage expected(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) expected.setPixelColor(x, y, c.colour(c.sample(x, y)));
+
+    const QByteArray png = HandMadePng(raw, 100, c.header, c.before);
+    EXPECT_TRUE(mq::CheckPng(png, w, h));
+    QImage decoded;
+    ASSERT_TRUE(mq::DecodePng(png, decoded, w, h));
+    EXPECT_TRUE(ImagesMatch(decoded, expected, QString("handmade_") + c.name));
+    QImage canvas(w, h, QImage::Format_RGBA8888);
+    canvas.fill(Qt::red);
+    ASSERT_TRUE(mq::DecodePngInto(png, canvas));
+    EXPECT_TRUE(ImagesMatch(canvas, expected, QString("handmade_into_") + c.name));
+
+    for (const QByteArray& bad : {HandMadePng(raw.left(raw.size() - 1), 100, c.header, c.before),
+                                  HandMadePng(raw + '\0', 100, c.header, c.before)}) {
+      EXPECT_FALSE(mq::CheckPng(bad, w, h));
+      EXPECT_FALSE(mq::DecodePng(bad, decoded, w, h));
+    }
   }
 }
 

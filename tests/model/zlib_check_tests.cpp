@@ -1,8 +1,9 @@
-// The windowed zlib check against zlib's inflate and against libdeflate, the inflater
-// frames are decoded with: for streams from every kind of encoder and for damaged copies
-// of them, the check gives zlib's verdict and never accepts what libdeflate refuses (the
-// frame would then fail when shown), and a good stream's pieces add up to exactly what
-// it inflates to.
+// The windowed zlib check against zlib's inflate and against libdeflate as a second
+// opinion: for streams from every kind of encoder and for damaged copies of them, the
+// check gives zlib's verdict and never accepts what libdeflate refuses, and a good
+// stream's pieces add up to exactly what it inflates to. Also the codec's checksums,
+// against zlib's.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "model/checksums.h"
 #include "model/zlib_check.h"
 
 namespace {
@@ -248,6 +250,34 @@ TEST(ZlibCheckVisitor, ARefusalFailsTheCheck) {
   } refuse;
   const Bytes input = CanvasRows(300);  // 1.2 MB: several pieces
   EXPECT_FALSE(Check(Libdeflate(input, 1), input.size(), &refuse));
+}
+
+// Lengths around the eight-byte steps of the CRC and the sixteen-byte steps and 5552-byte
+// blocks of the Adler sums; all-0xff bytes are the ones that bring the sums nearest to
+// overflow. Fed whole and in uneven pieces, both give zlib's values.
+TEST(Checksums, MatchZlibsForEveryLengthAndSplit) {
+  std::mt19937 rng(9);
+  for (const bool ones : {false, true}) {
+    for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 5551, 5552, 5553, 5552 * 3 + 21, 1 << 20}) {
+      SCOPED_TRACE(std::to_string(length) + (ones ? " bytes of 0xff" : " random bytes"));
+      Bytes data(length, 0xff);
+      if (!ones)
+        for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+      const uLong zCrc = crc32(0, data.data(), static_cast<uInt>(length));
+      const uLong zAdler = adler32(1, data.data(), static_cast<uInt>(length));
+      EXPECT_EQ(mq::Crc32(0, data.data(), length), zCrc);
+      EXPECT_EQ(mq::Adler32(1, data.data(), length), zAdler);
+      std::uint32_t crc = 0, adler = 1;
+      for (std::size_t at = 0; at < length;) {
+        const std::size_t n = std::min<std::size_t>(length - at, 1 + rng() % 9000);
+        crc = mq::Crc32(crc, data.data() + at, n);
+        adler = mq::Adler32(adler, data.data() + at, n);
+        at += n;
+      }
+      EXPECT_EQ(crc, zCrc);
+      EXPECT_EQ(adler, zAdler);
+    }
+  }
 }
 
 }  // namespace
