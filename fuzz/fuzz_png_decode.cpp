@@ -6,8 +6,7 @@
 //
 // The check a scene load runs on every frame (CheckPng, a windowed inflate that makes no
 // pixels) must agree: it never passes what the decoder refuses, and where it refuses
-// what the decoder takes, zlib's inflate refuses the pixel data too (libdeflate, which
-// the decoder uses, also takes distance codes the format rules out).
+// what the decoder takes, zlib's inflate refuses the pixel data too.
 //
 // Every input is decoded twice: as it is, and with each chunk's CRC recomputed, so that
 // mutations inside chunks reach the code behind the CRC checks instead of stopping there.
