@@ -492,6 +492,32 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
   return out;
 }
 
+// Appends t[begin, end) with each comment outside a string left out (a block comment as
+// one blank), read as splitStatements reads them.
+std::string& appendWithoutComments(std::string& out, const std::string& t, std::size_t begin, std::size_t end) {
+  std::size_t i = begin;
+  while (i < end) {
+    const char ch = t[i];
+    if (ch == '"') {
+      const std::size_t from = i++;
+      while (i < end && t[i] != '"') i += t[i] == '\\' && i + 1 < end ? 2 : 1;
+      i = std::min(i + 1, end);
+      out.append(t, from, i - from);
+    } else if (ch == '/' && i + 1 < end && t[i + 1] == '/') {
+      while (i < end && t[i] != '\n' && t[i] != '\r') ++i;
+    } else if (ch == '/' && i + 1 < end && t[i + 1] == '*') {
+      i += 2;
+      while (i + 1 < end && !(t[i] == '*' && t[i + 1] == '/')) ++i;
+      i = std::min(i + 2, end);
+      out += ' ';
+    } else {
+      out += ch;
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string firstWord(const std::string& t, std::size_t begin, std::size_t end) {
   std::size_t j = begin;
   while (j < end && (std::isalnum(static_cast<unsigned char>(t[j])) || t[j] == '_')) ++j;
@@ -589,9 +615,11 @@ void readAscii(Scene& s, const std::string& text, FileReadContext& ctx) {
       session.messages().warning(where + "Unknown command \"" + word + "\"; the line is skipped");
       continue;
     }
-    // An unknown node's values stay as the file wrote them.
+    // An unknown node's values stay as the file wrote them, less the comments: a save
+    // puts the ';' after the text, where a line comment would swallow it.
     if (word == "setAttr" && ctx.currentNode && ctx.currentNode->unknown && ctx.currentNode->unknown->ascii) {
-      ctx.currentNode->unknown->ascii->append("\t").append(text, st.begin, st.end - st.begin).append(";\n");
+      appendWithoutComments(ctx.currentNode->unknown->ascii->append("\t"), text, st.begin, st.end);
+      ctx.currentNode->unknown->ascii->append(";\n");
       continue;
     }
     {

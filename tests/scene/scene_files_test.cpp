@@ -107,6 +107,26 @@ TEST_F(SceneFiles, NodesOfAPlugInThatCannotBeLoadedAreKeptAndSavedBackUnchanged)
 }
 
 
+// An unknown node's text values are kept without their comments: a line comment at the
+// end of one would otherwise take the ';' a save puts after it, and with it the next line.
+TEST_F(SceneFiles, AnUnknownNodesValuesKeepNoCommentsThatWouldSwallowTheNextLine) {
+  writeFile(path("commented.ma"), "//mqhost ASCII scene\n"
+                                  "createNode mystery -n \"m\";\n"
+                                  "\tsetAttr \".zz\" 1 /* a block */ 2 \"// not a comment\" // to the end\n"
+                                  "\t\t3 // the last one\n;\n"
+                                  "createNode transform -n \"after\";\n");
+  open("commented.ma");
+  EXPECT_EQ(ok("nodeType m").asString(), "unknown");
+  ASSERT_TRUE(save("a.ma")) << sink.transcript();
+  const std::string a = readFile(path("a.ma"));
+  EXPECT_TRUE(contains(a, "\tsetAttr \".zz\" 1   2 \"// not a comment\" \n\t\t3 \n;\n")) << a;
+  sink.clear();
+  ASSERT_TRUE(open("a.ma")) << sink.transcript();
+  EXPECT_EQ(ok("objExists after").asInt(), 1);
+  ASSERT_TRUE(save("b.ma")) << sink.transcript();
+  EXPECT_EQ(readFile(path("b.ma")), a);
+}
+
 // A byte file cut inside an unknown node's value: what was read of it is kept and saved
 // as a whole chunk of that length, so the saved file opens without damage and saves
 // back the same (it once kept the chunk's old length, past the end of what it held).
@@ -414,7 +434,7 @@ TEST_F(SceneFiles, FilesTheFuzzersFoundReadAndRoundTrip) {
   loadProbe();
   const std::string dir = std::string(MQ_SOURCE_DIR) + "/tests/scene/fuzz_findings";
   const char* found[] = {"default_node_value_back_to_type_default.ma", "default_node_value_back_to_type_default.mb",
-                         "unknown_node_value_cut_short.mb"};
+                         "unknown_node_value_cut_short.mb", "unknown_node_value_with_a_comment.ma"};
   for (const char* name : found) {
     SCOPED_TRACE(name);
     const std::string ext = std::string(name).substr(std::string(name).size() - 2);
