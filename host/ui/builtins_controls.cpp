@@ -40,26 +40,16 @@ using ui::boolArgument;
 using ui::boolFlag;
 using ui::controlsOrFail;
 using ui::notFound;
+using ui::objectName;
+using ui::qs;
+using ui::ss;
+using ui::takeString;
 using ui::runControlCommand;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
-
 // A number as MEL prints it, for the #1 of a callback.
 std::string numberText(double v) { return Value(v).asString(); }
-
-// The name the command was given (create) or names (query, edit), "" when none.
-std::string objectName(BuiltinCall& c) {
-  std::vector<std::string> objs = c.objects();
-  return objs.empty() ? std::string() : objs[0];
-}
-
-// Sets a string field from a flag when given.
-void takeString(BuiltinCall& c, const char* flag, std::string& field) {
-  if (c.db.isFlagSet(flag)) field = c.flagString(flag);
-}
 
 // The usual shape of a control command: -exists, then query or edit of the named control
 // of this type, else create. `make` builds the widget; `apply` sets the command's own flags

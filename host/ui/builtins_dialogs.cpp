@@ -30,10 +30,9 @@ using mel::Value;
 using ui::Control;
 using ui::ControlKind;
 using ui::boolFlag;
+using ui::qs;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // What the two commands share: title, message, buttons and how each way out answers.
 struct Question {

@@ -36,17 +36,12 @@ using ui::boolArgument;
 using ui::boolFlag;
 using ui::controlsOrFail;
 using ui::notFound;
+using ui::objectName;
+using ui::qs;
+using ui::ss;
 using ui::runControlCommand;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
-
-std::string objectName(BuiltinCall& c) {
-  std::vector<std::string> objs = c.objects();
-  return objs.empty() ? std::string() : objs[0];
-}
 
 // A layout widget: takes the children made in it with add().
 class LayoutWidget : public QWidget {

@@ -3,6 +3,8 @@
 // control goes, and how a control runs the MEL it was given.
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,20 @@ inline Controls& controlsOrFail(BuiltinCall& c) {
   Controls* r = controls();
   if (!r) c.fail(c.name + ": there is no user interface in batch mode");
   return *r;
+}
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+
+// The name the command was given (create) or names (query, edit), "" when none.
+inline std::string objectName(BuiltinCall& c) {
+  std::vector<std::string> objs = c.objects();
+  return objs.empty() ? std::string() : objs[0];
+}
+
+// Sets a string field from a flag when given.
+inline void takeString(BuiltinCall& c, const char* flag, std::string& field) {
+  if (c.db.isFlagSet(flag)) field = c.flagString(flag);
 }
 
 inline std::string notFound(const std::string& name) { return "Object '" + name + "' not found."; }
