@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include "model/png_codec.h"
+#include "model/worker_wait.h"
 
 namespace mq {
 
@@ -276,20 +277,7 @@ bool LoadImageSequence(const std::vector<SequenceFile>& files, std::vector<std::
   threads.reserve(size_t(workers));
   for (int t = 0; t < workers; ++t) threads.emplace_back(work);
 
-  bool cancelled = false;
-  for (;;) {
-    int done = 0;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      wake.wait_for(lock, std::chrono::milliseconds(40), [&] { return finished == total || stop.load(); });
-      done = finished;
-    }
-    if (progress && !stop.load() && !progress(done, total)) {
-      cancelled = true;
-      stop.store(true);
-    }
-    if (done == total || stop.load()) break;
-  }
+  const bool cancelled = WaitForWorkers(mutex, wake, finished, total, stop, progress, std::chrono::milliseconds(40));
   for (std::thread& t : threads) t.join();
   if (progress) progress(total, total);
 

@@ -16,6 +16,7 @@
 
 #include "model/frame.h"
 #include "model/png_codec.h"
+#include "model/worker_wait.h"
 
 namespace mq {
 
@@ -185,20 +186,7 @@ ExportOutcome WriteSequence(const ExportJob& job, const std::function<bool(int, 
   }
   if (threads.empty()) work();
 
-  bool cancelled = false;
-  for (;;) {
-    int done = 0;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      wake.wait_for(lock, std::chrono::milliseconds(30), [&] { return finished == total || stop.load(); });
-      done = finished;
-    }
-    if (progress && !stop.load() && !progress(done, total)) {
-      cancelled = true;
-      stop.store(true);
-    }
-    if (done == total || stop.load()) break;
-  }
+  const bool cancelled = WaitForWorkers(mutex, wake, finished, total, stop, progress, std::chrono::milliseconds(30));
   for (std::thread& t : threads) t.join();
   if (progress) progress(finished, total);
 
