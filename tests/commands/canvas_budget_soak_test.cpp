@@ -8,18 +8,12 @@
 // MQ_BUDGET_SOAK_SEEDS (default 3) and MQ_BUDGET_SOAK_STEPS (default 150) make longer runs.
 #include <cstdlib>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <QTemporaryDir>
 
-#include <maya/MFnDependencyNode.h>
-#include <maya/MFnPluginData.h>
-#include <maya/MPlug.h>
-
 #include "commands/commands_fixture.h"
-#include "data/base_node_layer_data.h"
 #include "model/canvas_budget.h"
 
 namespace {
@@ -34,18 +28,6 @@ constexpr int kLayers = 3;
 
 class BudgetSoak : public mqtest::CommandTest {
  protected:
-  std::string savedBytes() {
-    mq::BaseNode* n = node();
-    if (!n) return "no node";
-    MPlug plug = MFnDependencyNode(n->thisMObject()).findPlug("layerData", false);
-    MObject value = plug.asMObject();
-    MFnPluginData fn(value);
-    auto* data = dynamic_cast<mq::BaseNodeLayerData*>(fn.data());
-    if (!data) return "no data";
-    std::ostringstream out;
-    data->writeBinary(out);
-    return out.str();
-  }
   void compose() {
     if (std::shared_ptr<mq::LayerManager> m = model()) m->Compose(QStringLiteral("persp"));
   }

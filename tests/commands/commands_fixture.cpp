@@ -1,9 +1,16 @@
 #include "api/api_internal.h"
 #include "commands/commands_fixture.h"
 
+#include <sstream>
+
 #include <QStringList>
 
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MPlug.h>
+
 #include "commands/commands.h"
+#include "data/base_node_layer_data.h"
 #include "model/timeline_fixture.h"
 
 namespace mqtest {
@@ -102,6 +109,19 @@ std::shared_ptr<mq::LayerManager> CommandTest::model() const {
 std::string CommandTest::layers(const QString& camera) const {
   std::shared_ptr<mq::LayerManager> m = model();
   return m ? DescribeLayers(*m, camera) : "no model";
+}
+
+std::string CommandTest::savedBytes() const {
+  mq::BaseNode* n = node();
+  if (!n) return "no node";
+  MPlug plug = MFnDependencyNode(n->thisMObject()).findPlug("layerData", false);
+  MObject value = plug.asMObject();
+  MFnPluginData fn(value);
+  auto* data = dynamic_cast<mq::BaseNodeLayerData*>(fn.data());
+  if (!data) return "no data";
+  std::ostringstream out;
+  data->writeBinary(out);
+  return out.str();
 }
 
 std::string CommandTest::frames(const QString& camera) const {

@@ -66,6 +66,10 @@ class CommandTest : public HostTest {
   // Whether the stroke's middle pixel is drawn in frame `number` of the active layer.
   bool inked(const QString& camera, int number, QPoint at = QPoint(150, 100)) const;
 
+  // The bytes a scene save writes for the drawings (the node's "layerData" value in its
+  // binary scene-file form); "no node" or "no data" when there is nothing to write.
+  std::string savedBytes() const;
+
   // A node with layers on `camera` ("A B* C"), made through the commands, queue flushed.
   void makeNodeWithLayers(const QString& camera, const std::string& layers);
 

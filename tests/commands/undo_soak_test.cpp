@@ -12,16 +12,10 @@
 // to it, so `MQ_SOAK_FIRST_SEED=<seed> MQ_SOAK_SEEDS=1` replays it in shard 0.
 #include <cstdlib>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <maya/MFnDependencyNode.h>
-#include <maya/MFnPluginData.h>
-#include <maya/MPlug.h>
-
 #include "commands/commands_fixture.h"
-#include "data/base_node_layer_data.h"
 
 namespace {
 
@@ -37,20 +31,6 @@ constexpr int kShards = 8;
 
 class UndoSoak : public mqtest::CommandTest, public ::testing::WithParamInterface<int> {
  protected:
-  // The bytes a scene save writes for the drawings.
-  std::string savedBytes() {
-    mq::BaseNode* n = node();
-    if (!n) return "no node";
-    MPlug plug = MFnDependencyNode(n->thisMObject()).findPlug("layerData", false);
-    MObject value = plug.asMObject();
-    MFnPluginData fn(value);
-    auto* data = dynamic_cast<mq::BaseNodeLayerData*>(fn.data());
-    if (!data) return "no data";
-    std::ostringstream out;
-    data->writeBinary(out);
-    return out.str();
-  }
-
   struct Recorded {
     std::string line, before, after;
   };
