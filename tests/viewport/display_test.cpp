@@ -36,6 +36,7 @@
 #include "prefs/preferences.h"
 #include "scene/scene.h"
 #include "support/base_node_lookup.h"
+#include "support/base_node_paint.h"
 #include "support/host_fixture.h"
 #include "ui/ui.h"
 #include "ui/view.h"
@@ -153,18 +154,7 @@ class DisplayTest : public mqtest::UiHostTest {
   // A new top layer on `camera` with a frame at the current time; `regions` of it are
   // filled with `colour`.
   void paint(BaseNode* on, const QString& camera, const std::vector<QRect>& regions, const QColor& colour) {
-    const int index = on->addLayer(camera, -1, QString());
-    ASSERT_GE(index, 0);
-    if (!on->activeLayerHasFrame(camera)) {
-      ASSERT_GE(on->addFrame(camera, MTime(1, MTime::uiUnit())), 0);
-    }
-    mq::Frame* frame = on->layer(camera, index)->CurrentFrame();
-    ASSERT_NE(frame, nullptr);
-    QImage& image = frame->EditImage();
-    for (const QRect& r : regions)
-      for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) image.setPixelColor(x, y, colour);
-    on->setLayerDirty(camera, index);
+    mqtest::paintNewLayer(on, camera, regions, colour);
   }
 
   Square square() const {

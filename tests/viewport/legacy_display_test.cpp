@@ -29,6 +29,7 @@
 #include "scene/access.h"
 #include "scene/scene.h"
 #include "support/base_node_lookup.h"
+#include "support/base_node_paint.h"
 #include "support/host_fixture.h"
 #include "ui/legacy_gl.h"
 #include "ui/ui.h"
@@ -94,18 +95,7 @@ class LegacyDisplayTest : public mqtest::UiHostTest {
 
   // A new top layer on `camera` with a frame at the current time, `regions` of it filled.
   void paint(const QString& camera, const std::vector<QRect>& regions, const QColor& colour) {
-    const int index = node->addLayer(camera, -1, QString());
-    ASSERT_GE(index, 0);
-    if (!node->activeLayerHasFrame(camera)) {
-      ASSERT_GE(node->addFrame(camera, MTime(1, MTime::uiUnit())), 0);
-    }
-    mq::Frame* frame = node->layer(camera, index)->CurrentFrame();
-    ASSERT_NE(frame, nullptr);
-    QImage& image = frame->EditImage();
-    for (const QRect& r : regions)
-      for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) image.setPixelColor(x, y, colour);
-    node->setLayerDirty(camera, index);
+    mqtest::paintNewLayer(node, camera, regions, colour);
   }
 
   MDagPath path() const { return mqhost::scene::PathAccess::make(session->scene().find(shape)); }
