@@ -1,6 +1,6 @@
 // The decoded-canvas budget: which frames give their pixels back, and that nothing a frame
 // holds changes when it does.
-#include "support/host_fixture.h"
+#include "model/manager_fixture.h"
 
 #include <memory>
 #include <vector>
@@ -31,19 +31,11 @@ QImage Drawing(int f) {
   return image;
 }
 
-class CanvasBudgetTest : public mqtest::HostTest {
+class CanvasBudgetTest : public mqtest::ManagerTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    mq::prefs() = mq::Preferences();
-    mq::setCurrentFrame(1);
-    m = std::make_unique<mq::LayerManager>();
-  }
   void TearDown() override {
     mq::CanvasBudget::Instance().Finish();
-    m.reset();
-    mq::prefs() = mq::Preferences();
-    HostTest::TearDown();
+    ManagerTest::TearDown();
   }
   // A layer with frames 1..count drawn as Drawing(f + seed), modified (never encoded).
   mq::Layer* AddLayer(int count, int seed) {
@@ -57,7 +49,6 @@ class CanvasBudgetTest : public mqtest::HostTest {
     m->UpdateTime(frame, false);
     m->Compose(kCam);
   }
-  std::unique_ptr<mq::LayerManager> m;
 };
 
 // Every frame decodes to its own drawing, however often it was released on the way.

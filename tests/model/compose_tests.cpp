@@ -1,7 +1,7 @@
 // Composition and ghosting: what the composite shows, when it is rebuilt, and that
 // recomposing only what a stroke touched gives the bytes a full composition gives.
 // The host fixture comes first: its headers must be read before Qt defines "emit".
-#include "support/host_fixture.h"
+#include "model/manager_fixture.h"
 
 #include <functional>
 #include <memory>
@@ -78,19 +78,11 @@ QImage Tinted(QImage image, const QColor& c) {
   return image;
 }
 
-class ComposeTest : public mqtest::HostTest {
+class ComposeTest : public mqtest::ManagerTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    mq::prefs() = mq::Preferences();
-    mq::setCurrentFrame(1);
-    m = std::make_unique<mq::LayerManager>();
-  }
   void TearDown() override {
     MAnimControl::stop();
-    m.reset();
-    mq::prefs() = mq::Preferences();
-    HostTest::TearDown();
+    ManagerTest::TearDown();
   }
   // A layer with frames 1..count, each a FrameBlob.
   mq::Layer* AddTimelineLayer(int count) {
@@ -110,7 +102,6 @@ class ComposeTest : public mqtest::HostTest {
     mq::setCurrentFrame(frame);
     m->UpdateTime(frame, false);
   }
-  std::unique_ptr<mq::LayerManager> m;
 };
 
 TEST_F(ComposeTest, ACameraWithoutLayersHasNoComposite) {
