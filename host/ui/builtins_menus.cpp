@@ -65,8 +65,7 @@ void runItemCommand(const std::string& command) {
 Value menuCmd(BuiltinCall& c) {
   Controls& reg = controlsOrFail(c);
   const MArgDatabase& db = c.db;
-  std::vector<std::string> objs = c.objects();
-  const std::string name = objs.empty() ? std::string() : objs[0];
+  const std::string name = ui::objectName(c);
   if (db.isFlagSet("-ex")) return Value(reg.find(name, {ControlKind::Menu}) ? 1 : 0);
 
   if (db.isQuery() || db.isEdit()) {
@@ -153,8 +152,7 @@ Control* collectionFor(BuiltinCall& c, Controls& reg, Control* menu) {
 Value menuItemCmd(BuiltinCall& c) {
   Controls& reg = controlsOrFail(c);
   const MArgDatabase& db = c.db;
-  std::vector<std::string> objs = c.objects();
-  const std::string name = objs.empty() ? std::string() : objs[0];
+  const std::string name = ui::objectName(c);
   if (db.isFlagSet("-ex")) return Value(reg.find(name, {ControlKind::MenuItem, ControlKind::Menu}) ? 1 : 0);
 
   if (db.isQuery() || db.isEdit()) {
@@ -277,8 +275,7 @@ Value menuItemCmd(BuiltinCall& c) {
 
 Value radioMenuItemCollectionCmd(BuiltinCall& c) {
   Controls& reg = controlsOrFail(c);
-  std::vector<std::string> objs = c.objects();
-  const std::string name = objs.empty() ? std::string() : objs[0];
+  const std::string name = ui::objectName(c);
   if (c.db.isFlagSet("-ex")) return Value(reg.find(name, {ControlKind::Collection}) ? 1 : 0);
   Control* parent = nullptr;
   if (c.db.isFlagSet("-p")) {

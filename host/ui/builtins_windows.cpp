@@ -74,8 +74,7 @@ Value windowCmd(BuiltinCall& c) {
   Controls& reg = controlsOrFail(c);
   ui::Ui& ui = *c.session.ui();
   const MArgDatabase& db = c.db;
-  std::vector<std::string> objs = c.objects();
-  const std::string name = objs.empty() ? std::string() : objs[0];
+  const std::string name = ui::objectName(c);
   auto findWindow = [&](const std::string& n) -> Control* {
     Control* w = n.empty() ? nullptr : reg.find(n, {ControlKind::Window});
     return w && w->type == "window" ? w : nullptr;
@@ -226,8 +225,7 @@ class PaneLayout : public QWidget {
 Value paneLayoutCmd(BuiltinCall& c) {
   Controls& reg = controlsOrFail(c);
   const MArgDatabase& db = c.db;
-  std::vector<std::string> objs = c.objects();
-  const std::string name = objs.empty() ? std::string() : objs[0];
+  const std::string name = ui::objectName(c);
   auto findPane = [&](const std::string& n) -> Control* {
     Control* l = n.empty() ? nullptr : reg.find(n, {ControlKind::Layout});
     return l && l->type == "paneLayout" ? l : nullptr;
@@ -403,8 +401,7 @@ class ColorSliderGroup : public QWidget {
 Value colorSliderGrpCmd(BuiltinCall& c) {
   Controls& reg = controlsOrFail(c);
   const MArgDatabase& db = c.db;
-  std::vector<std::string> objs = c.objects();
-  const std::string name = objs.empty() ? std::string() : objs[0];
+  const std::string name = ui::objectName(c);
   auto findGroup = [&](const std::string& n) -> Control* {
     Control* g = n.empty() ? nullptr : reg.find(n, {ControlKind::Control});
     return g && g->type == "colorSliderGrp" ? g : nullptr;
