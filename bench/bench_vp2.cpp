@@ -13,6 +13,10 @@
 //   qt_ms       QPainter drawing the same image smoothly scaled into the same square of
 //               the same view image
 //   x_qt        draw_ms / qt_ms (at most 1: as fast as QPainter), x_qt_cold cold_ms / qt_ms
+//   cold_wall_ms, qt_wall_ms, x_qt_cold_wall: the cold square and QPainter's draw in
+//               wall-clock time. A square sampled whole shares its rows out to a few
+//               threads, whose time the benchmark thread's CPU time leaves out: the wall
+//               clock is the one to compare there.
 //
 // BM_TextureUpdate/SIDE: MTexture::update of a SIDE x SIDE region of the canvas (mips on),
 // next to an update of the whole canvas with its mip chain. Rows print:
@@ -28,7 +32,7 @@
 //   qt_ms       one QPainter smooth-scaled draw of the composite into the same square of
 //               the same view image
 //   side        the square's side in view pixels
-// Times are the benchmark thread's CPU time, in milliseconds.
+// Times are the benchmark thread's CPU time, in milliseconds, but for the *_wall_ms rows.
 // The host session comes first: its headers must be read before Qt defines "emit".
 #include "core/session.h"
 
@@ -74,6 +78,13 @@ struct Clock {
 
 double Ms(Clock::time_point a, Clock::time_point b) { return b - a; }
 
+// Elapsed time, in milliseconds.
+double WallNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // A sketch-like canvas: transparent with a few strokes.
 QImage Sketch() {
   QImage image(1024, 1024, QImage::Format_RGBA8888);
@@ -115,6 +126,7 @@ void BM_TexturedSquare(benchmark::State& state) {
   const QImage canvas = state.range(1) ? Opaque() : Sketch();
   MHWRender::MTexture* tex = Acquire("benchSquare", canvas);
   QImage view(vw, vh, QImage::Format_ARGB32_Premultiplied);
+  double wall = 0;  // the last square's, wall-clock
   auto square = [&] {
     mqhost::ui::Drawables d;
     d.manager().beginDrawable();
@@ -124,10 +136,12 @@ void BM_TexturedSquare(benchmark::State& state) {
     d.manager().rect2d(MPoint(vw / 2.0, vh / 2.0), MVector(0.0, 1.0, 0.0), side / 2.0, side / 2.0, true);
     d.manager().endDrawable();
     const auto t0 = Clock::now();
+    const double w0 = WallNow();
     d.paint(view);
+    wall = WallNow() - w0;
     return Ms(t0, Clock::now());
   };
-  double cold = 0, draw = 0, qt = 0;
+  double cold = 0, draw = 0, qt = 0, coldWall = 0, qtWall = 0;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -135,15 +149,18 @@ void BM_TexturedSquare(benchmark::State& state) {
     view.fill(qRgb(161, 161, 161));
     state.ResumeTiming();
     cold += square();
+    coldWall += wall;
     view.fill(qRgb(161, 161, 161));
     draw += square();
     view.fill(qRgb(161, 161, 161));
     const auto t0 = Clock::now();
+    const double w0 = WallNow();
     {
       QPainter p(&view);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
       p.drawImage(QRectF((vw - side) / 2.0, (vh - side) / 2.0, side, side), canvas);
     }
+    qtWall += WallNow() - w0;
     qt += Ms(t0, Clock::now());
     benchmark::DoNotOptimize(view.bits());
     ++n;
@@ -154,6 +171,9 @@ void BM_TexturedSquare(benchmark::State& state) {
   state.counters["qt_ms"] = qt / n;
   state.counters["x_qt"] = draw / qt;
   state.counters["x_qt_cold"] = cold / qt;
+  state.counters["cold_wall_ms"] = coldWall / n;
+  state.counters["qt_wall_ms"] = qtWall / n;
+  state.counters["x_qt_cold_wall"] = coldWall / qtWall;
 }
 BENCHMARK(BM_TexturedSquare)->Args({700, 0})->Args({1400, 0})->Args({700, 1})->Args({1400, 1})->Unit(benchmark::kMillisecond);
 

@@ -5,13 +5,22 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
 
 #include "ui/vp2.h"
 
@@ -153,6 +162,8 @@ const std::uint8_t kClearTexel[4] = {0, 0, 0, 0};
 // Eight channel values at once, with the compilers' vector extensions.
 typedef std::uint8_t U8x8 __attribute__((vector_size(8)));
 typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
+typedef std::uint16_t U16x4 __attribute__((vector_size(8)));
+typedef std::uint32_t U32x4 __attribute__((vector_size(16)));
 
 
 // The texel value read through the mask and times the colour C (8-bit), at 8 bits: T is
@@ -388,8 +399,10 @@ void layOut(SquareCache& q, const Sampler& sample) {
 // Samples the sources of columns [k0, k1] of rows [r0, r1] again. Each pixel row first
 // filters its two texel rows of each level down the column (over the texels its drawn
 // columns read), then each column across: the same sums as the four texels' weights
-// taken at once, since every term is a whole number.
-void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int r0, int r1) {
+// taken at once, since every term is a whole number. A row reads only the cache's taps
+// and the texture and writes only its own sources and spans, so bands of rows can be
+// sampled at once on different threads.
+void sampleBand(SquareCache& q, const TextureStore& tex, int k0, int k1, int r0, int r1) {
   const TextureStore::Level* lv[2] = {&tex.levels[q.level[0]], &tex.levels[q.level[1]]};
   const int mask = q.mask;
   const bool skipClear = mask & MBlendState::kAlphaChannel;
@@ -404,6 +417,46 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
   // Every channel read through the mask at a colour of 255: the source is the value rounded.
   const bool allWhole = mask == MBlendState::kRGBAChannels && q.colour8[0] == 255 && q.colour8[1] == 255 &&
                         q.colour8[2] == 255 && q.colour8[3] == 255;
+  // Each column's taps with the level's weight taken in, a texel outside read as the
+  // row's first at weight 0: the same terms, with no test per pixel.
+  struct Across {
+    std::uint32_t o0, o1, w0, w1;
+  };
+  std::vector<Across> across[2];
+  for (int l = 0; l < q.levels; ++l) {
+    across[l].reserve(static_cast<std::size_t>(k1 - k0 + 1));
+    for (int k = k0; k <= k1; ++k) {
+      const SquareCache::Column& tx = q.colTaps[l][k];
+      across[l].push_back({tx.o0 < 0 ? 0u : static_cast<std::uint32_t>(tx.o0),
+                           tx.o1 < 0 ? 0u : static_cast<std::uint32_t>(tx.o1),
+                           tx.o0 < 0 ? 0u : tx.w0 * levelWeight[l], tx.o1 < 0 ? 0u : tx.w1 * levelWeight[l]});
+    }
+  }
+  // Across the columns of the row's spans, from the values down them.
+  auto sumAcross = [&](auto levelCount, QRgb* out) {
+    constexpr int levels = decltype(levelCount)::value;
+    for (const auto& span : spans) {
+      for (int k = span.first; k <= span.second; ++k) {
+        // The four channels at once (each sum is at most 255 * 2^24).
+        U32x4 sum{};
+        for (int l = 0; l < levels; ++l) {
+          const Across& tx = across[l][k - k0];
+          U16x4 v0, v1;
+          std::memcpy(&v0, down[l].data() + tx.o0, 8);
+          std::memcpy(&v1, down[l].data() + tx.o1, 8);
+          sum += __builtin_convertvector(v0, U32x4) * (U32x4{} + tx.w0) +
+                 __builtin_convertvector(v1, U32x4) * (U32x4{} + tx.w1);
+        }
+        const std::uint32_t r = sum[0], g = sum[1], b = sum[2], a = sum[3];
+        // Nothing is drawn where the value's alpha is 0 (most of a sketch).
+        if (skipClear && a == 0) continue;
+        const std::uint32_t T[4] = {r, g, b, a};
+        out[k] = allWhole ? qRgba(int((r + (1u << 23)) >> 24), int((g + (1u << 23)) >> 24),
+                                  int((b + (1u << 23)) >> 24), int((a + (1u << 23)) >> 24))
+                          : sourceFromTexel(T, mask, q.colour8);
+      }
+    }
+  };
   for (int r = r0; r <= r1; ++r) {
     QRgb* out = &q.source[static_cast<std::size_t>(r) * q.cols];
     std::fill(out + k0, out + k1 + 1, 0u);
@@ -482,28 +535,10 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
       }
     }
 
-    for (const auto& span : spans) {
-      for (int k = span.first; k <= span.second; ++k) {
-        std::uint32_t r = 0, g = 0, b = 0, a = 0;
-        for (int l = 0; l < q.levels; ++l) {
-          const SquareCache::Column& tx = q.colTaps[l][k];
-          const std::uint16_t* d = down[l].data();
-          const std::uint32_t w0 = tx.o0 < 0 ? 0 : tx.w0 * levelWeight[l], w1 = tx.o1 < 0 ? 0 : tx.w1 * levelWeight[l];
-          const std::uint16_t* v0 = d + (tx.o0 < 0 ? 0 : tx.o0);
-          const std::uint16_t* v1 = d + (tx.o1 < 0 ? 0 : tx.o1);
-          r += v0[0] * w0 + v1[0] * w1;
-          g += v0[1] * w0 + v1[1] * w1;
-          b += v0[2] * w0 + v1[2] * w1;
-          a += v0[3] * w0 + v1[3] * w1;
-        }
-        // Nothing is drawn where the value's alpha is 0 (most of a sketch).
-        if (skipClear && a == 0) continue;
-        const std::uint32_t T[4] = {r, g, b, a};
-        out[k] = allWhole ? qRgba(int((r + (1u << 23)) >> 24), int((g + (1u << 23)) >> 24), int((b + (1u << 23)) >> 24),
-                                  int((a + (1u << 23)) >> 24))
-                          : sourceFromTexel(T, mask, q.colour8);
-      }
-    }
+    if (q.levels == 1)
+      sumAcross(std::integral_constant<int, 1>(), out);
+    else
+      sumAcross(std::integral_constant<int, 2>(), out);
 
   drawnSpans:
     // The row's drawn spans: those kept from before outside [k0, k1], and inside it what
@@ -525,6 +560,64 @@ void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int 
     for (const auto& span : kept)
       for (int k = std::max(span.first, k1 + 1); k <= span.second; ++k) add(k);
   }
+}
+
+// Runs work(0) .. work(n - 1), each once, on the calling thread and up to helpers of
+// Qt's global pool at once, and returns when all have run. The calling thread takes
+// items too, so the work is done even when the pool's threads are all busy (or it is
+// itself one of them); a helper that starts after the last item was taken finds nothing
+// to do and touches only the shared count, never the caller's (by then gone) frame.
+void inParallel(int n, int helpers, const std::function<void(int)>& work) {
+  struct Job {
+    explicit Job(int count, const std::function<void(int)>& w) : n(count), work(&w) {}
+    const int n;
+    const std::function<void(int)>* work;
+    std::atomic<int> next{0};
+    std::mutex m;
+    std::condition_variable cv;
+    int done = 0;  // items finished, under m
+  };
+  auto job = std::make_shared<Job>(n, work);
+  auto run = [job] {
+    for (int i; (i = job->next.fetch_add(1)) < job->n;) {
+      (*job->work)(i);
+      std::lock_guard<std::mutex> lock(job->m);
+      if (++job->done == job->n) job->cv.notify_all();
+    }
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  for (int h = 0; h < helpers; ++h) pool->start(QRunnable::create(run));
+  run();
+  std::unique_lock<std::mutex> lock(job->m);
+  job->cv.wait(lock, [&] { return job->done == job->n; });
+}
+
+// Calls work(from, to) on bands of rows [r0, r1] that together take in each row once:
+// with many pixels (cols a row) on several threads, with few on this thread alone, where
+// handing them out would cost more than it saves. A few bands a thread, so that a thread
+// done early (the clear rows of a sketch) takes another.
+template <class F>
+void inBands(int r0, int r1, int cols, F&& work) {
+  constexpr long kPixelsPerBand = 16384;
+  static const int threads = std::clamp(QThread::idealThreadCount(), 1, 16);
+  const int rows = r1 - r0 + 1;
+  const long pixels = static_cast<long>(rows) * cols;
+  const int bands = static_cast<int>(std::min<long>({static_cast<long>(rows), pixels / kPixelsPerBand, 4L * threads}));
+  if (threads == 1 || bands < 2) {
+    if (rows > 0) work(r0, r1);
+    return;
+  }
+  inParallel(bands, std::min(threads, bands) - 1, [&](int b) {
+    const int from = r0 + static_cast<int>(static_cast<long>(rows) * b / bands);
+    const int to = r0 + static_cast<int>(static_cast<long>(rows) * (b + 1) / bands) - 1;
+    if (from <= to) work(from, to);
+  });
+}
+
+// Samples columns [k0, k1] of rows [r0, r1] again; the pixels are the same however the
+// rows are shared out.
+void sampleSources(SquareCache& q, const TextureStore& tex, int k0, int k1, int r0, int r1) {
+  inBands(r0, r1, k1 - k0 + 1, [&](int from, int to) { sampleBand(q, tex, k0, k1, from, to); });
 }
 
 // The columns and rows whose taps of the square's levels read texels one change of the
@@ -598,12 +691,17 @@ void paintUprightTextured(QImage& img, const TextureStore& tex, double cx, doubl
   // Every sample would be drawn at alpha 0, which changes nothing.
   if (quantize(c.a) == 0) return;
   const SquareCache& q = squareFor(tex, sample, cx, cy, hx, hy, img.width(), img.height(), filter, c, mask);
-  for (int r = 0; r < q.rows; ++r) {
-    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(q.row0 + r)) + q.col0;
-    const QRgb* source = &q.source[static_cast<std::size_t>(r) * q.cols];
-    for (const auto& span : q.drawn[r])
-      for (int k = span.first; k <= span.second; ++k) Px::over(line[k], source[k]);
-  }
+  // Detached here, once: the bands below only write their own rows through the pointer.
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  inBands(0, q.rows - 1, q.cols, [&](int from, int to) {
+    for (int r = from; r <= to; ++r) {
+      QRgb* line = reinterpret_cast<QRgb*>(bits + (q.row0 + r) * stride) + q.col0;
+      const QRgb* source = &q.source[static_cast<std::size_t>(r) * q.cols];
+      for (const auto& span : q.drawn[r])
+        for (int k = span.first; k <= span.second; ++k) Px::over(line[k], source[k]);
+    }
+  });
 }
 
 template <class Px>
