@@ -217,6 +217,56 @@ TEST_F(Vp2TextureTest, TheUprightSquareGivesThePixelsOfThePerPixelPath) {
   }
 }
 
+// Squares large enough that their rows are sampled and blended in bands on several
+// threads: the same pixels as the per-pixel path, drawn whole and again after an update
+// that reaches across most rows.
+TEST_F(Vp2TextureTest, ALargeSquareGivesThePixelsOfThePerPixelPath) {
+  const int w = 300, h = 260, vw = 430, vh = 370;
+  struct Case {
+    const char* name;
+    bool opaque;
+    double cx, cy, hx, hy;
+    MSamplerState::TextureAddress address;
+    QImage::Format format;
+  };
+  const Case cases[] = {
+      {"sketch, minified between two levels", false, 200.3, 180.7, 120.4, 110.1, MSamplerState::kTexClamp,
+       QImage::Format_ARGB32_Premultiplied},
+      {"noise, magnified, partly off the image", true, 230.5, 160.25, 260.3, 200.6, MSamplerState::kTexClamp,
+       QImage::Format_ARGB32_Premultiplied},
+      {"noise, one to one, wrapping", true, 215, 185, 150, 130, MSamplerState::kTexWrap, QImage::Format_ARGB32},
+      {"sketch, magnified, border", false, 214.5, 184.5, 190.25, 170.75, MSamplerState::kTexBorder,
+       QImage::Format_RGB32},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> pixels = c.opaque ? noise(w, h, 3) : sparse(w, h, 11);
+    MHWRender::MTexture* tex = make("large" + std::to_string(serial++), w, h, pixels);
+    ASSERT_NE(tex, nullptr);
+    auto both = [&](MHWRender::MTexture* t, const std::string& name) {
+      const QImage upright = draw(t, vw, vh, c.cx, c.cy, c.hx, c.hy, kUpright, MSamplerState::kMinMagMipLinear,
+                                  c.address, MBlendState::kRGBAChannels, 1.0f, c.format);
+      const QImage general = draw(t, vw, vh, c.cx, c.cy, c.hx, c.hy, kAlmostUpright,
+                                  MSamplerState::kMinMagMipLinear, c.address, MBlendState::kRGBAChannels, 1.0f,
+                                  c.format);
+      EXPECT_TRUE(sameImage(upright, general, name + c.name));
+    };
+    both(tex, "vp2_large_");
+    // A tall band of new texels: many rows sampled again, in bands.
+    const std::vector<unsigned char> next = c.opaque ? sparse(w, h, 12) : noise(w, h, 4);
+    const unsigned x0 = 40, x1 = 260, y0 = 5, y1 = 250;
+    for (unsigned y = y0; y < y1; ++y)
+      for (unsigned x = x0; x < x1; ++x)
+        for (int k = 0; k < 4; ++k) pixels[(y * w + x) * 4 + k] = next[(y * w + x) * 4 + k];
+    MHWRender::MTextureUpdateRegion region;
+    region.fXRangeMin = x0, region.fXRangeMax = x1, region.fYRangeMin = y0, region.fYRangeMax = y1;
+    ASSERT_TRUE(tex->update(&next[(y0 * w + x0) * 4], true, w * 4, &region));
+    both(tex, "vp2_large_updated_");
+    textures()->releaseTexture(tex);
+  }
+}
+
 TEST_F(Vp2TextureTest, ARedrawAfterUpdatesShowsWhatAFreshTextureWould) {
   const int w = 64, h = 48;
   struct Step {
