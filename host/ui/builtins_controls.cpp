@@ -51,42 +51,11 @@ namespace {
 // A number as MEL prints it, for the #1 of a callback.
 std::string numberText(double v) { return Value(v).asString(); }
 
-// The usual shape of a control command: -exists, then query or edit of the named control
-// of this type, else create. `make` builds the widget; `apply` sets the command's own flags
-// (create and edit); `query` answers them (false: not one of its own).
 template <class W>
 Value controlCommand(BuiltinCall& c, const char* type, const std::function<W*()>& make,
                      const std::function<void(W*, Control*, bool create)>& apply,
                      const std::function<bool(W*, Control*, Value&)>& query) {
-  Controls& reg = controlsOrFail(c);
-  const MArgDatabase& db = c.db;
-  if (db.isFlagSet("-ex")) {
-    Control* e = reg.find(objectName(c), {ControlKind::Control});
-    return Value(e && e->type == type ? 1 : 0);
-  }
-  if (db.isQuery() || db.isEdit()) {
-    Control* ctl = ui::findForEdit(c, reg, {type}, {ControlKind::Control});
-    W* w = static_cast<W*>(ctl->widget().data());
-    if (db.isQuery()) {
-      Value out;
-      if (query(w, ctl, out) || ui::queryCommonFlag(c, ctl, w, out)) return out;
-      c.fail(c.name + ": nothing to query");
-    }
-    ui::applyCommonFlags(c, ctl, w);
-    apply(w, ctl, false);
-    return Value(ctl->path());
-  }
-  W* w = make();
-  Control* ctl = ui::createControl(c, reg, ControlKind::Control, type, w);
-  // A flag refused takes the new control away again: a refused line makes nothing.
-  try {
-    apply(w, ctl, true);
-    ui::applyCommonFlags(c, ctl, w);
-  } catch (...) {
-    reg.remove(ctl);
-    throw;
-  }
-  return Value(ctl->path());
+  return ui::widgetCommand<W>(c, ControlKind::Control, type, make, apply, query);
 }
 
 // ---- button ------------------------------------------------------------------------------------

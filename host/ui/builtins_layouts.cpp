@@ -49,50 +49,35 @@ class LayoutWidget : public QWidget {
   virtual void add(QWidget* child) = 0;
 };
 
-// The usual shape of a layout command, as for controls; a new layout becomes the default
-// parent, and its children go in through its add().
+// The usual shape of a layout command, as for controls, with the layout's -childArray and
+// -numberOfChildren answered first; a new layout becomes the default parent (the one
+// before it again when a flag is refused), and its children go in through its add().
 template <class W>
 Value layoutCommand(BuiltinCall& c, const char* type, const std::function<W*()>& make,
                     const std::function<void(W*, Control*, bool create)>& apply,
                     const std::function<bool(W*, Control*, Value&)>& query) {
-  Controls& reg = controlsOrFail(c);
-  const MArgDatabase& db = c.db;
-  if (db.isFlagSet("-ex")) {
-    Control* e = reg.find(objectName(c), {ControlKind::Layout});
-    return Value(e && e->type == type ? 1 : 0);
-  }
-  if (db.isQuery() || db.isEdit()) {
-    Control* l = ui::findForEdit(c, reg, {type}, {ControlKind::Layout});
-    W* w = static_cast<W*>(l->widget().data());
-    if (db.isQuery()) {
-      Value out;
-      if (db.isFlagSet("-ca")) return ui::childArray(l);
-      if (db.isFlagSet("-nch")) return Value(static_cast<int>(ui::childArray(l).size()));
-      if (query(w, l, out) || ui::queryCommonFlag(c, l, w, out)) return out;
-      c.fail(c.name + ": nothing to query");
+  const std::function<bool(W*, Control*, Value&)> layoutQuery = [&c, &query](W* w, Control* l, Value& out) {
+    if (c.db.isFlagSet("-ca")) {
+      out = ui::childArray(l);
+      return true;
     }
-    ui::applyCommonFlags(c, l, w);
-    apply(w, l, false);
-    return Value(l->path());
-  }
-  W* w = make();
-  Control* l = ui::createControl(c, reg, ControlKind::Layout, type, w);
-  QPointer<W> guard(w);
-  l->place = [guard](QWidget* child) {
-    if (guard) guard->add(child);
+    if (c.db.isFlagSet("-nch")) {
+      out = Value(static_cast<int>(ui::childArray(l).size()));
+      return true;
+    }
+    return query(w, l, out);
   };
-  Control* previous = reg.currentParent();
-  reg.setCurrentParent(l);
-  // A flag refused takes the new layout away again: a refused line makes nothing.
-  try {
-    apply(w, l, true);
-    ui::applyCommonFlags(c, l, w);
-  } catch (...) {
-    reg.remove(l);
-    reg.setCurrentParent(previous);
-    throw;
-  }
-  return Value(l->path());
+  const std::function<std::function<void()>(W*, Control*)> made = [&c](W* w, Control* l) {
+    QPointer<W> guard(w);
+    l->place = [guard](QWidget* child) {
+      if (guard) guard->add(child);
+    };
+    Controls& reg = controlsOrFail(c);
+    Control* previous = reg.currentParent();
+    reg.setCurrentParent(l);
+    return std::function<void()>([&reg, previous] { reg.setCurrentParent(previous); });
+  };
+  return ui::widgetCommand<W>(c, ControlKind::Layout, type, make, apply, layoutQuery, made);
 }
 
 MSyntax layoutSyntax() {

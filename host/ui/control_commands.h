@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,49 @@ Control* findForEdit(BuiltinCall& c, Controls& reg, const std::vector<std::strin
 // Makes the registry entry of a new control or layout under the parent its flags name and
 // puts the widget there; the widget is deleted when the name is refused.
 Control* createControl(BuiltinCall& c, Controls& reg, ControlKind kind, const char* type, QWidget* widget);
+
+// The usual shape of a control or layout command: -exists, then query or edit of the named
+// one of this type, else create. `make` builds the widget; `apply` sets the command's own
+// flags (create and edit); `query` answers them (false: not one of its own). `made`, when
+// given, runs on a new one as soon as it is registered, before its flags, and returns what
+// undoes it. A flag refused takes the new one away again (a refused line makes nothing),
+// then undoes `made`.
+template <class W>
+mel::Value widgetCommand(BuiltinCall& c, ControlKind kind, const char* type, const std::function<W*()>& make,
+                         const std::function<void(W*, Control*, bool create)>& apply,
+                         const std::function<bool(W*, Control*, mel::Value&)>& query,
+                         const std::function<std::function<void()>(W*, Control*)>& made = {}) {
+  Controls& reg = controlsOrFail(c);
+  const MArgDatabase& db = c.db;
+  if (db.isFlagSet("-ex")) {
+    Control* e = reg.find(objectName(c), {kind});
+    return mel::Value(e && e->type == type ? 1 : 0);
+  }
+  if (db.isQuery() || db.isEdit()) {
+    Control* ctl = findForEdit(c, reg, {type}, {kind});
+    W* w = static_cast<W*>(ctl->widget().data());
+    if (db.isQuery()) {
+      mel::Value out;
+      if (query(w, ctl, out) || queryCommonFlag(c, ctl, w, out)) return out;
+      c.fail(c.name + ": nothing to query");
+    }
+    applyCommonFlags(c, ctl, w);
+    apply(w, ctl, false);
+    return mel::Value(ctl->path());
+  }
+  W* w = make();
+  Control* ctl = createControl(c, reg, kind, type, w);
+  const std::function<void()> undoMade = made ? made(w, ctl) : std::function<void()>();
+  try {
+    apply(w, ctl, true);
+    applyCommonFlags(c, ctl, w);
+  } catch (...) {
+    reg.remove(ctl);
+    if (undoMade) undoMade();
+    throw;
+  }
+  return mel::Value(ctl->path());
+}
 
 // Adds an item to an option menu (menuItem with an option menu as its parent).
 mel::Value addOptionMenuItem(BuiltinCall& c, Controls& reg, Control* optionMenu);
