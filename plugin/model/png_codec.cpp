@@ -52,17 +52,13 @@ void AppendChunk(QByteArray& out, const char type[4], const uint8_t* data, uint3
 // per 16 KiB block, plus the header and the Adler-32.
 size_t ZlibBound(size_t size) { return size + size / 1024 + 64; }
 
-// The general deflate, Qt's zlib at kDeflateLevel, into `out` (`capacity` bytes); 0 if it
-// fails or does not fit. qCompress puts the size in front of zlib's stream, as four
-// big-endian bytes: the stream is what follows.
-size_t DeflateZlib(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) {
-  if (size > static_cast<size_t>(INT_MAX)) return 0;
-  const QByteArray z = qCompress(data, static_cast<int>(size), kDeflateLevel);
-  if (z.size() <= 4) return 0;
-  const size_t n = static_cast<size_t>(z.size()) - 4;
-  if (n > capacity) return 0;
-  std::memcpy(out, z.constData() + 4, n);
-  return n;
+// The general deflate, Qt's zlib at kDeflateLevel: the zlib stream, empty if it fails.
+// qCompress puts the size in front of zlib's stream, as four big-endian bytes.
+QByteArray DeflateZlib(const uint8_t* data, size_t size) {
+  if (size > static_cast<size_t>(INT_MAX)) return QByteArray();
+  QByteArray z = qCompress(data, static_cast<int>(size), kDeflateLevel);
+  if (z.size() <= 4) return QByteArray();
+  return z.remove(0, 4);
 }
 
 // ---- Run-length deflate ---------------------------------------------------------------
@@ -770,10 +766,6 @@ QByteArray EncodePng(const QImage& source) {
   thread_local std::vector<uint8_t> runs;
   raw.resize(rawSize + 2 * rowBytes);
 
-  QByteArray out;
-  out.reserve(static_cast<int>(bound) + 64);
-  out.append(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
-
   uint8_t ihdr[13];
   PutU32(ihdr, static_cast<uint32_t>(width));
   PutU32(ihdr + 4, static_cast<uint32_t>(height));
@@ -782,8 +774,6 @@ QByteArray EncodePng(const QImage& source) {
   ihdr[10] = 0;  // deflate
   ihdr[11] = 0;  // adaptive filtering method
   ihdr[12] = 0;  // no interlace
-  AppendChunk(out, "IHDR", ihdr, sizeof ihdr);
-
   // The IDAT's zlib stream is made in one of two ways: run-length coding of rows filtered
   // for runs, or a general deflate of the plain rows (copied straight into its place in
   // the output). Run-length coding wins on blank and nearly blank canvases and on dense
@@ -793,9 +783,6 @@ QByteArray EncodePng(const QImage& source) {
   // blank (both are made, the smaller kept), or else the sample is deflated as well;
   // sparse, run-length coding unless the deflate saves more than an eighth; dense, the
   // smaller of the two (both made when the samples are too close to tell).
-  const int idatStart = out.size();
-  out.resize(idatStart + 8 + static_cast<int>(bound) + 4);
-  uint8_t* zlib = reinterpret_cast<uint8_t*>(out.data()) + idatStart + 8;
   auto plainRows = [&](int y0, int y1, uint8_t* dst) {
     // Each row is its filter byte (0, none) followed by the row's RGBA bytes.
     for (int y = y0; y < y1; ++y) {
@@ -822,7 +809,7 @@ QByteArray EncodePng(const QImage& source) {
       size_t plainSample = 0;
       for (int b = 0; b < kSampleBands; ++b) {
         plainRows(bandStart(b), bandStart(b) + kSampleRows, raw.data());
-        plainSample += DeflateZlib(raw.data(), bandSize, runs.data(), runs.size());
+        plainSample += static_cast<size_t>(DeflateZlib(raw.data(), bandSize).size());
       }
       if (runsSample * 10 < sampleSize) {
         // Sparse: one way only, run-length coding unless it costs more than an eighth.
@@ -840,22 +827,25 @@ QByteArray EncodePng(const QImage& source) {
     runs.resize(bound);
     runsSize = RunLengthZlib(raw.data(), rawSize, runs.data(), bound);
   }
-  size_t zlibSize = 0;
+  QByteArray plain;
   if (tryPlain || runsSize == 0) {
     plainRows(0, height, raw.data());
-    zlibSize = DeflateZlib(raw.data(), rawSize, zlib, bound);
+    plain = DeflateZlib(raw.data(), rawSize);
   }
-  if (runsSize > 0 && (zlibSize == 0 || runsSize < zlibSize)) {
-    std::memcpy(zlib, runs.data(), runsSize);
-    zlibSize = runsSize;
+  const uint8_t* zlib = runs.data();
+  size_t zlibSize = runsSize;
+  if (!plain.isEmpty() && (runsSize == 0 || static_cast<size_t>(plain.size()) < runsSize)) {
+    zlib = reinterpret_cast<const uint8_t*>(plain.constData());
+    zlibSize = static_cast<size_t>(plain.size());
   }
   if (zlibSize == 0) return QByteArray();
-  auto* idat = zlib - 8;
-  PutU32(idat, static_cast<uint32_t>(zlibSize));
-  std::memcpy(idat + 4, "IDAT", 4);
-  PutU32(idat + 8 + zlibSize, Crc32(0, idat + 4, static_cast<uint32_t>(zlibSize) + 4));
-  out.resize(idatStart + 12 + static_cast<int>(zlibSize));
 
+  // The file is made at its final size: no buffer of the worst case outlives the call.
+  QByteArray out;
+  out.reserve(static_cast<int>(sizeof kSignature + 25 + 12 + zlibSize + 12));
+  out.append(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+  AppendChunk(out, "IHDR", ihdr, sizeof ihdr);
+  AppendChunk(out, "IDAT", zlib, static_cast<uint32_t>(zlibSize));
   AppendChunk(out, "IEND", nullptr, 0);
   return out;
 }

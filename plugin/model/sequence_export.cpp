@@ -44,6 +44,13 @@ class DecodedSources {
   // The pixels of every source of `frame`; null images for blank or damaged ones.
   void For(const ExportFrame& frame, std::vector<QImage>& out) {
     out.clear();
+    // What the frame before decoded and this one does not show is a canvas to decode
+    // into: a fresh 4 MiB image each time costs its page faults, and with a worker a core
+    // those serialise in the kernel.
+    std::vector<QImage> spare;
+    for (auto& was : decoded_)
+      if (std::find(frame.sources.begin(), frame.sources.end(), was.first) == frame.sources.end())
+        spare.push_back(std::move(was.second));
     std::vector<std::pair<int, QImage>> kept;
     for (int index : frame.sources) {
       const ExportPixels& pixels = sources_[size_t(index)];
@@ -52,14 +59,27 @@ class DecodedSources {
         const auto was = std::find_if(decoded_.begin(), decoded_.end(), [index](const auto& d) { return d.first == index; });
         if (was != decoded_.end()) {
           image = was->second;
-        } else if (!DecodePng(pixels.png, image, kCanvasSize, kCanvasSize)) {
-          image = QImage();  // undecodable bytes show nothing, as the frame itself would
+        } else {
+          image = Decode(pixels.png, spare);
         }
         kept.emplace_back(index, image);
       }
       out.push_back(image);
     }
     decoded_ = std::move(kept);
+  }
+
+ private:
+  // Undecodable bytes show nothing, as the frame itself would.
+  static QImage Decode(const QByteArray& png, std::vector<QImage>& spare) {
+    QImage image;
+    if (!spare.empty()) {
+      image = std::move(spare.back());
+      spare.pop_back();
+      if (DecodePngInto(png, image)) return image;
+    }
+    if (!DecodePng(png, image, kCanvasSize, kCanvasSize)) image = QImage();
+    return image;
   }
 
  private:
@@ -140,9 +160,9 @@ QString TemporaryPath(const QString& path) { return path + QStringLiteral(".part
 ExportOutcome WriteSequence(const ExportJob& job, const std::function<bool(int, int)>& progress, QString& error) {
   const int total = static_cast<int>(job.frames.size());
   const int workers = std::max(1, std::min(job.threads, total));
-  // Runs of a few neighbouring frames per turn keep held drawings decoded; still enough
-  // turns that no worker is left with a long tail.
-  const int run = std::max(1, std::min(8, total / (workers * 4)));
+  // Runs of neighbouring frames per turn keep held drawings decoded; the runs shrink as
+  // the frames left do, down to one, so no worker is left alone with a long last run.
+  auto runAt = [&](int first) { return std::max(1, std::min(8, (total - first) / (workers * 2))); };
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -155,8 +175,12 @@ ExportOutcome WriteSequence(const ExportJob& job, const std::function<bool(int, 
     std::vector<QImage> images;
     QImage scratch;
     for (;;) {
-      const int first = next.fetch_add(run);
-      if (first >= total) return;
+      int first = next.load();
+      int run = 0;
+      do {
+        if (first >= total) return;
+        run = runAt(first);
+      } while (!next.compare_exchange_weak(first, first + run));
       for (int i = first; i < std::min(total, first + run); ++i) {
         if (stop.load()) return;
         const ExportFrame& frame = job.frames[size_t(i)];

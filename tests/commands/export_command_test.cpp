@@ -293,6 +293,46 @@ TEST(WriteSequence, ACancelAfterSomeFramesRemovesEveryFileWritten) {
   for (const std::string& f : FilesIn(dir)) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
 }
 
+// Drawings kept as PNG bytes, as a loaded scene holds them, are decoded by the workers,
+// which decode each into a canvas the frame before no longer shows: drawings of three
+// layers held for one to three frames and staggered, with damaged bytes among them
+// (which show nothing), give every file exactly the composite of its decoded drawings.
+TEST(WriteSequence, DrawingsHeldAsPngBytesGiveEachFrameItsOwnComposite) {
+  mqtest::TempDir out;
+  const QString dir = QString::fromStdString(out.path());
+  mq::ExportJob job;
+  std::vector<QImage> decoded;
+  for (int d = 0; d < 14; ++d) {
+    QByteArray png = mq::EncodePng(Drawing(d + 3));
+    if (d == 5) png.truncate(png.size() / 2);
+    job.sources.push_back({QImage(), png});
+    decoded.push_back(d == 5 ? QImage() : Drawing(d + 3));
+  }
+  const int frames = 16;
+  for (int n = 0; n < frames; ++n) {
+    std::vector<int> sources;
+    for (int layer = 0; layer < 3; ++layer) sources.push_back((n + layer) / (layer + 1) % 14);
+    job.frames.push_back({n, mq::ExportFileName(dir + "/h", n), sources});
+  }
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    job.threads = threads;
+    QString error;
+    ASSERT_EQ(mq::WriteSequence(job, {}, error), mq::ExportOutcome::Written) << error.toStdString();
+    for (int n = 0; n < frames; ++n) {
+      SCOPED_TRACE(n);
+      std::vector<QImage> images;
+      for (int s : job.frames[size_t(n)].sources) images.push_back(decoded[size_t(s)]);
+      const QImage expected = mq::ExportImage(images, true, job.size);
+      QImage written(job.frames[size_t(n)].path);
+      ASSERT_FALSE(written.isNull());
+      EXPECT_TRUE(mqtest::ImagesMatch(written.convertToFormat(QImage::Format_RGBA8888), expected,
+                                      QStringLiteral("export_held_%1_%2").arg(threads).arg(n)));
+    }
+    for (const mq::ExportFrame& frame : job.frames) QFile::remove(frame.path);
+  }
+}
+
 // With a user interface the export shows the host's progress window; its Cancel stops
 // the export and takes back every file written so far.
 class ExportCommandUi : public ExportCommand {
