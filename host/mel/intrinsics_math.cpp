@@ -1,6 +1,7 @@
 // The host's number and vector procedures.
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "mel/intrinsics_args.h"
 
@@ -164,7 +165,90 @@ struct Interpreter::Impl::MathBuiltins : Args {
     return Value(n);
   }
 
+  // gauss([stream,] sd): a normal draw of mean 0 and that standard deviation;
+  // gauss([stream,] sdX, sdY): a vector <<x, y, 0>>; gauss([stream,] <<sdX, sdY, sdZ>>): a
+  // vector, one draw a component (a zero deviation gives 0 there).
+  static Value gauss(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 3);
+    std::size_t first = 0;
+    std::string stream = "default";
+    if (c.args.size() == 3 || (c.args.size() == 2 && isStreamName(in.eval(*c.args[0])))) {
+      stream = str(in, c, 0);
+      first = 1;
+    }
+    const std::size_t count = c.args.size() - first;
+    std::uint64_t& state = streamState(in, stream);
+    if (count == 2) {
+      const double sx = number(in, c, first).asFloat(), sy = number(in, c, first + 1).asFloat();
+      const double x = sx * normal(state), y = sy * normal(state);
+      return Value(Vec3{x, y, 0.0});
+    }
+    const Value arg = scalar(in, c, first);
+    if (arg.type() == Type::Vector || arg.type() == Type::Matrix) {
+      const Vec3 sd = asVector(in, c, arg);
+      Vec3 out{};
+      for (int k = 0; k < 3; ++k) out[k] = sd[k] * normal(state);
+      return Value(out);
+    }
+    return Value(arg.asFloat() * normal(state));
+  }
+
+  // noise(x), noise(x, y), noise(<<x, y, z>>): the host's noise field, here a value
+  // noise of our own (the host's own values are not documented): random values in
+  // [-1, 1] at the whole-number lattice points, blended between them with the quintic
+  // fade 6t^5 - 15t^4 + 10t^3, so it is continuous (with continuous first and second
+  // derivatives), the same for the same point in every run, and never outside [-1, 1].
+  // noise(x) is the field along the x axis, noise(x, y) in the z = 0 plane.
+  static Value noise(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 2);
+    if (c.args.size() == 2) return Value(valueNoise(number(in, c, 0).asFloat(), number(in, c, 1).asFloat(), 0.0));
+    const Value arg = scalar(in, c, 0);
+    if (arg.type() == Type::Vector || arg.type() == Type::Matrix) {
+      const Vec3 p = asVector(in, c, arg);
+      return Value(valueNoise(p[0], p[1], p[2]));
+    }
+    return Value(valueNoise(arg.asFloat(), 0.0, 0.0));
+  }
+
  private:
+  // Box-Muller: two uniform draws make one standard normal draw.
+  static double normal(std::uint64_t& state) {
+    const double u1 = 1.0 - nextUniform(state);  // (0, 1]: the logarithm stays finite
+    const double u2 = nextUniform(state);
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
+  }
+
+  // The lattice, periodic every 2^32 units along each axis so that any finite point
+  // has a cell; the period keeps the field continuous where the index wraps.
+  static std::uint32_t cellIndex(double floorOfCoordinate) {
+    const double wrapped = std::fmod(floorOfCoordinate, 4294967296.0);
+    const double positive = wrapped < 0 ? wrapped + 4294967296.0 : wrapped;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(positive));
+  }
+  static double latticeValue(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+    std::uint64_t z = (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL) ^
+                      (static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4FULL) ^
+                      (static_cast<std::uint64_t>(k) * 0x165667B19E3779F9ULL);
+    return nextUniform(z) * 2.0 - 1.0;
+  }
+  static double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+  static double valueNoise(double x, double y, double z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0.0;
+    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+    const double tx = fade(x - fx), ty = fade(y - fy), tz = fade(z - fz);
+    const std::uint32_t i = cellIndex(fx), j = cellIndex(fy), k = cellIndex(fz);
+    auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+    double plane[2];
+    for (int dz = 0; dz < 2; ++dz) {
+      const std::uint32_t kk = k + static_cast<std::uint32_t>(dz);
+      const double a = lerp(latticeValue(i, j, kk), latticeValue(i + 1, j, kk), tx);
+      const double b = lerp(latticeValue(i, j + 1, kk), latticeValue(i + 1, j + 1, kk), tx);
+      plane[dz] = lerp(a, b, ty);
+    }
+    const double v = lerp(plane[0], plane[1], tz);
+    return v < -1.0 ? -1.0 : v > 1.0 ? 1.0 : v;  // rounding aside, a blend of values in range
+  }
+
   static bool isStreamName(const Value& v) {
     bool ok = false;
     if (v.type() == Type::String) parseFloat(v.text(), &ok);
@@ -172,6 +256,11 @@ struct Interpreter::Impl::MathBuiltins : Args {
   }
   static std::uint64_t& streamState(Impl& in, const std::string& name) {
     return in.randomStreams.emplace(name, kFirstState).first->second;
+  }
+  static Vec3 asVector(Impl& in, const CallExpr& c, const Value& v) {
+    Value out;
+    if (!v.convertTo(Type::Vector, out)) in.raise(c.name + " takes a number or a vector, not a matrix of that size.");
+    return out.vec();
   }
   static Vec3 spread(Impl& in, const CallExpr& c, const Value& v) {
     Value out;
@@ -219,6 +308,8 @@ void Interpreter::Impl::addMathIntrinsics(IntrinsicTable& t) {
   t["angle"] = &B::angle;
   t["rand"] = &B::rand;
   t["seed"] = &B::seed;
+  t["gauss"] = &B::gauss;
+  t["noise"] = &B::noise;
 }
 
 }  // namespace mqhost::mel

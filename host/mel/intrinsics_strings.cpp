@@ -1,6 +1,8 @@
 // The host's string and string array procedures scripts call most.
 #include <algorithm>
+#include <cctype>
 #include <unordered_set>
+#include <vector>
 
 #include "mel/intrinsics_args.h"
 #include "mel/mel_regex.h"
@@ -87,6 +89,155 @@ struct Interpreter::Impl::StringBuiltins : Args {
     return Value(std::move(out));
   }
 
+  static std::vector<std::string> stringsOf(const Value& v) {
+    std::vector<std::string> out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.element(i).asString());
+    return out;
+  }
+
+  // stringArrayToString(array, separator): the elements joined, the separator between each two.
+  static Value stringArrayToString(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    const Value list = arrayArg(in, c, 0);
+    const std::string sep = str(in, c, 1);
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i) out += sep;
+      out += list.element(i).asString();
+    }
+    return Value(std::move(out));
+  }
+
+  // stringToStringArray(text, separators): the pieces between any of the separator
+  // characters, empty pieces dropped (as tokenize splits).
+  static Value stringToStringArray(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    const std::string s = str(in, c, 0), seps = str(in, c, 1);
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      while (i < s.size() && seps.find(s[i]) != std::string::npos) ++i;
+      if (i >= s.size()) break;
+      const std::size_t b = i;
+      while (i < s.size() && seps.find(s[i]) == std::string::npos) ++i;
+      parts.push_back(s.substr(b, i - b));
+    }
+    return Value(std::move(parts));
+  }
+
+  // stringArrayCatenate(first, second): a new array, the first's elements then the second's.
+  static Value stringArrayCatenate(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    std::vector<std::string> out = stringsOf(arrayArg(in, c, 0));
+    const std::vector<std::string> second = stringsOf(arrayArg(in, c, 1));
+    out.insert(out.end(), second.begin(), second.end());
+    return Value(std::move(out));
+  }
+
+  // stringArrayCount(item, list): how often the item occurs.
+  static Value stringArrayCount(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    const std::string item = str(in, c, 0);
+    const Value list = arrayArg(in, c, 1);
+    int n = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) n += list.element(i).asString() == item;
+    return Value(n);
+  }
+
+  // stringArrayFind(item, start, list): the index of the first occurrence at or after
+  // start (a negative start searches from 0), -1 when there is none.
+  static Value stringArrayFind(Impl& in, const CallExpr& c) {
+    arity(in, c, 3, 3);
+    const std::string item = str(in, c, 0);
+    const int start = integer(in, c, 1);
+    const Value list = arrayArg(in, c, 2);
+    for (std::size_t i = start < 0 ? 0 : static_cast<std::size_t>(start); i < list.size(); ++i)
+      if (list.element(i).asString() == item) return Value(static_cast<int>(i));
+    return Value(-1);
+  }
+
+  // stringArrayInsertAtIndex(index, $list, item): puts the item at index (at the end when
+  // the index is past it) in the caller's array, as a procedure taking string[] changes
+  // the variable passed; answers 1, or 0 for a negative index (nothing inserted).
+  static Value stringArrayInsertAtIndex(Impl& in, const CallExpr& c) {
+    arity(in, c, 3, 3);
+    const int index = integer(in, c, 0);
+    Var* target = nullptr;
+    if (c.args[1]->kind == ExprKind::Var) {
+      Var* v = in.findVar(static_cast<const VarExpr&>(*c.args[1]).name);
+      if (v && v->v.type() == Type::StringArray) target = v;
+    }
+    Value scratch = target ? Value() : arrayArg(in, c, 1);
+    const std::string item = str(in, c, 2);
+    if (index < 0) return Value(0);
+    std::vector<std::string> copy;
+    std::vector<std::string>* list = &copy;
+    if (target) {
+      list = &target->v.strings();
+    } else {
+      copy = stringsOf(scratch);
+    }
+    const std::size_t at = std::min(static_cast<std::size_t>(index), list->size());
+    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), item);
+    return Value(1);
+  }
+
+  // stringArrayRemove(items, list): a new array of the list's elements that are none of
+  // the items (every occurrence goes); the list itself is unchanged.
+  static Value stringArrayRemove(Impl& in, const CallExpr& c) {
+    arity(in, c, 2, 2);
+    const std::vector<std::string> items = stringsOf(arrayArg(in, c, 0));
+    const std::unordered_set<std::string> drop(items.begin(), items.end());
+    const Value list = arrayArg(in, c, 1);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      std::string s = list.element(i).asString();
+      if (!drop.count(s)) out.push_back(std::move(s));
+    }
+    return Value(std::move(out));
+  }
+
+  // format [-stringArg S]... "TEXT": TEXT with each ^Ns replaced by the Nth -stringArg
+  // (1-based). A ^ not followed by digits and s, or naming an argument not given, stays
+  // as it stands. Its flags read as every command's do (flags first, then the text).
+  static Value format(Impl& in, const CallExpr& c) {
+    std::vector<std::string> args;
+    std::vector<std::string> objects;
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+      const std::string a = str(in, c, i);
+      const bool isFlag = a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1])) && a[1] != '.';
+      if (!isFlag) {
+        objects.push_back(a);
+        continue;
+      }
+      if (!objects.empty()) in.raise("Flags must come before objects: " + a);
+      if (a != "-s" && a != "-stringArg") in.raise("Invalid flag: " + a);
+      if (i + 1 >= c.args.size()) in.raise("Missing argument for flag " + a + ": expected string");
+      args.push_back(str(in, c, ++i));
+    }
+    if (objects.empty()) in.raise("Not enough objects or values.");
+    if (objects.size() > 1) in.raise("Too many objects or values.");
+    const std::string& text = objects[0];
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      if (text[i] == '^') {
+        std::size_t j = i + 1;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        if (j > i + 1 && j < text.size() && text[j] == 's' && j - i <= 10) {
+          const unsigned long n = std::stoul(text.substr(i + 1, j - i - 1));
+          if (n >= 1 && n <= args.size()) {
+            out += args[n - 1];
+            i = j + 1;
+            continue;
+          }
+        }
+      }
+      out += text[i++];
+    }
+    return Value(std::move(out));
+  }
+
   static Value python(Impl& in, const CallExpr&) {
     in.raise("python: this host has no Python; only MEL runs here.");
   }
@@ -100,6 +251,14 @@ void Interpreter::Impl::addStringIntrinsics(IntrinsicTable& t) {
   t["substituteAllString"] = &B::substituteAllString;
   t["sort"] = &B::sort;
   t["stringArrayRemoveDuplicates"] = &B::stringArrayRemoveDuplicates;
+  t["stringArrayToString"] = &B::stringArrayToString;
+  t["stringToStringArray"] = &B::stringToStringArray;
+  t["stringArrayCatenate"] = &B::stringArrayCatenate;
+  t["stringArrayCount"] = &B::stringArrayCount;
+  t["stringArrayFind"] = &B::stringArrayFind;
+  t["stringArrayInsertAtIndex"] = &B::stringArrayInsertAtIndex;
+  t["stringArrayRemove"] = &B::stringArrayRemove;
+  t["format"] = &B::format;
   t["python"] = &B::python;
 }
 

@@ -71,6 +71,72 @@ const std::vector<Program>& functionPrograms() {
        R"mel(string $r[] = stringArrayRemoveDuplicates({"a", "b", "a", "c", "b"}); print(size($r) + ":" + $r[0] + $r[1] + $r[2]);)mel",
        "3:abc", {}, true},
 
+      // --- the string array procedures, their reference examples first
+      {"StringArrayToStringReferenceExamples",
+       R"mel(print(stringArrayToString({ "red", "blue", "green" }, "") + "|" + stringArrayToString({ "red", "blue", "green" }, ", ") + "|"
+               + stringArrayToString({ "user", "directory", "documents", "file" }, "/") + "|");
+          string $none[]; print(stringArrayToString($none, ",") + "|" + stringArrayToString({"one"}, ",") + "|" + stringArrayToString({"", ""}, "-"));)mel",
+       "redbluegreen|red, blue, green|user/directory/documents/file||one|-", {}, true},
+      {"StringToStringArrayReferenceExamples",
+       R"mel(string $array[] = stringToStringArray("red blue green", " "); print(size($array) + ":" + $array[0] + "," + $array[1] + "," + $array[2] + "|");
+          $array = stringToStringArray("Hey, what's your name?", " ,?"); print(size($array) + ":" + stringArrayToString($array, ",") + "|");
+          $array = stringToStringArray("/user/directory/documents/file", "/"); print(size($array) + ":" + stringArrayToString($array, ",") + "|");
+          print(size(stringToStringArray("", ",")) + " " + size(stringToStringArray(",,", ",")));)mel",
+       "3:red,blue,green|4:Hey,what's,your,name|4:user,directory,documents,file|0 0", {}, true},
+      {"StringArrayCatenateReferenceExample",
+       R"mel(string $string1[] = {"light1", "light2"}; string $string2[] = {"light3","light4","light5"};
+          string $all[] = stringArrayCatenate($string1, $string2); print $all; print(size($string1) + " " + size($string2));)mel",
+       "light1\nlight2\nlight3\nlight4\nlight5\n2 3", {}, true},
+      {"StringArrayCountAndContainsReferenceExamples",
+       R"mel(string $array1[] = {"item1", "item2", "item1"};
+          print(stringArrayCount("item1", $array1) + " " + stringArrayCount("item2", $array1) + " " + stringArrayCount("plotz", $array1) + " "
+                + stringArrayContains("item1", $array1) + stringArrayContains("item2", $array1) + stringArrayContains("plotz", $array1));)mel",
+       "2 1 0 110", {}, true},
+      {"StringArrayFindReferenceExamples",
+       R"mel(string $array[] = { "item1", "item2", "item3" };
+          print(stringArrayFind( "item1", 0, $array ) + " " + stringArrayFind( "item2", 0, $array ) + " " + stringArrayFind( "item3", 4, $array ) + " "
+                + stringArrayFind( "blah", 0, $array ) + " " + stringArrayFind("a", 1, {"a", "b", "a"}) + " " + stringArrayFind("a", -3, {"a"}));)mel",
+       "0 1 -1 -1 2 0", {}, true},
+      {"StringArrayInsertAtIndexReferenceExamples",
+       R"mel(string $list[] = {"item1", "item3"};
+          print(stringArrayInsertAtIndex(1, $list, "item2") + "|" + stringArrayToString($list, " ") + "|");
+          print(stringArrayInsertAtIndex(-1, $list, "item4" ) + "|" + stringArrayToString($list, " ") + "|");
+          print(stringArrayInsertAtIndex( 10, $list, "item4" ) + "|" + stringArrayToString($list, " ") + "|");
+          print(stringArrayInsertAtIndex( 0, $list, "item0" ) + "|" + stringArrayToString($list, " ") + "|");
+          string $none[]; stringArrayInsertAtIndex(0, $none, "only"); print(size($none) + $none[0]);)mel",
+       "1|item1 item2 item3|0|item1 item2 item3|1|item1 item2 item3 item4|1|item0 item1 item2 item3 item4|1only", {}, true},
+      {"StringArrayInsertAtIndexInAProcChangesTheCallersArray",
+       R"mel(proc addFirst(string $l[]) { stringArrayInsertAtIndex(0, $l, "first"); }
+          string $names[] = {"b"}; addFirst($names); print(stringArrayInsertAtIndex(0, {"x"}, "y") + stringArrayToString($names, ","));)mel",
+       "1first,b", {}, true},
+      {"StringArrayRemoveReferenceExample",
+       R"mel(string $list[]  = { "a", "b", "c", "d", "b", "e", "f", "a", "g" }; string $items[] = { "a", "c", "e", "g" };
+          string $diff[] = stringArrayRemove($items, $list); print(stringArrayToString($diff, " ") + "|" + size($list) + "|"
+                + stringArrayToString(stringArrayRemove({"z"}, $list), ""));)mel",
+       "b d b f|9|abcdbefag", {}, true},
+      {"StringArrayProceduresNeedArrays", "string $s = \"abc\";\nstringArrayCount(\"a\", $s);", "",
+       {"E: line 2: Argument 2 of stringArrayCount must be an array, not string."}, false},
+      {"StringArrayProcedureArity", "stringArrayToString({\"a\"});", "",
+       {"E: line 1: Wrong number of arguments on call to stringArrayToString."}, false},
+
+      // --- format
+      {"FormatReferenceExample",
+       R"mel(print(`format -stringArg "lambert" -stringArg "blinn" "Display all ^1s and ^2s nodes."`);)mel",
+       "Display all lambert and blinn nodes.", {}, true},
+      {"FormatReordersAndRepeats",
+       R"mel(print(`format -s "one" -s "two" "^2s before ^1s, ^2s again"` + "|" + format("-s", 7, "-s", 2.5, "^1s/^2s") + "|"
+               + `format "no placeholders"` + "|" + `format -s a "^3s ^0s ^s ^1x ^^1s 5^"`);
+          print("|" + `format -s "" "[^1s]"`);)mel",
+       "two before one, two again|7/2.5|no placeholders|^3s ^0s ^s ^1x ^a 5^|[]", {}, true},
+      {"FormatManyArguments",
+       R"mel(print(`format -s a -s b -s c -s d -s e -s f -s g -s h -s i -s j -s k "^11s^10s^1s"`);)mel",
+       "kja", {}, true},
+      {"FormatUnknownFlag", "format -x \"a\" \"^1s\";", "", {"E: line 1: Invalid flag: -x"}, false},
+      {"FormatFlagWithoutItsArgument", "format \"^1s\" -s;", "", {"E: line 1: Flags must come before objects: -s"}, false},
+      {"FormatLastFlagWithoutItsArgument", "format -s;", "", {"E: line 1: Missing argument for flag -s: expected string"}, false},
+      {"FormatNeedsItsText", "format -s a;", "", {"E: line 1: Not enough objects or values."}, false},
+      {"FormatTakesOneText", "format \"a\" \"b\";", "", {"E: line 1: Too many objects or values."}, false},
+
       // --- numbers
       {"Trigonometry",
        R"mel(print(sin(deg_to_rad(90)) + " " + cos(0) + " " + tan(deg_to_rad(45)) + " " + asin(1) + " " + acos(0) + " "
@@ -114,6 +180,47 @@ const std::vector<Program>& functionPrograms() {
        R"mel(float $s1 = rand("s1", 1); float $s2 = rand("s2", 1); seed "stream1" 7718; float $a = rand("stream1", 1);
           seed 7718; float $b = rand(1); print(($s1 == $s2) + " " + ($a == $b));)mel",
        "1 1", {}, true},
+
+      // --- gauss
+      {"GaussRepeatsWithTheSeedAndItsStreams",
+       R"mel(seed 12; float $a = gauss(1); vector $v = gauss(<<1, 2, 0>>); vector $w = gauss(1, 3);
+          seed "s" 12; float $b = gauss("s", 1); vector $sv = gauss("s", <<1, 2, 0>>); vector $sw = gauss("s", 1, 3);
+          print(($a == $b) + " " + ($v == $sv) + " " + ($w == $sw) + " " + ($a != 0) + " " + ($v.z) + " " + ($w.z) + " " + ($v.x != $v.y));)mel",
+       "1 1 1 1 0 0 1", {}, true},
+      {"GaussIsNormalWithTheGivenDeviation",
+       // 20000 draws of deviation 3: the mean, the deviation and the shares within one and
+       // two deviations (68.27% and 95.45%) each within four standard errors of their
+       // expected values.
+       R"mel(seed 5; float $sum = 0; float $sq = 0; int $in1 = 0; int $in2 = 0; int $n = 20000;
+          for ($i = 0; $i < $n; $i++) { float $g = gauss(3); $sum += $g; $sq += $g * $g; if (abs($g) < 3) $in1++; if (abs($g) < 6) $in2++; }
+          float $mean = $sum / $n; float $sd = sqrt($sq / $n - $mean * $mean);
+          print((abs($mean) < 0.085) + " " + (abs($sd - 3) < 0.06) + " " + (abs($in1 / float($n) - 0.6827) < 0.013) + " " + (abs($in2 / float($n) - 0.9545) < 0.006));
+          vector $v; float $zs = 0; float $xs = 0; for ($i = 0; $i < 2000; $i++) { $v = gauss(<<2, 0, 1>>); $xs += $v.x * $v.x; $zs += abs($v.y); }
+          print(" " + (abs(sqrt($xs / 2000) - 2) < 0.15) + " " + $zs);)mel",
+       "1 1 1 1 1 0", {}, true},
+      {"GaussArity", "gauss(\"s\", 1, 2, 3);", "", {"E: line 1: Wrong number of arguments on call to gauss."}, false},
+
+      // --- noise
+      {"NoiseIsTheSameForTheSamePointAndItsForms",
+       R"mel(print((noise(42) == noise(42)) + " " + (noise(2.5) == noise(<<2.5, 0, 0>>)) + " " + (noise(1.5, -2.25) == noise(<<1.5, -2.25, 0>>)) + " "
+               + (noise(<<10, 20, -30>>) == noise(<<10, 20, -30>>)) + " " + (noise(0.3) != noise(1.3)) + " " + (noise(0.5, 0.5) != noise(0.5, 1.5)));)mel",
+       "1 1 1 1 1 1", {}, true},
+      {"NoiseStaysWithinItsRange",
+       R"mel(seed 3; float $lo = 1; float $hi = -1;
+          for ($i = 0; $i < 5000; $i++) { float $n = noise(rand(<<-500, -500, -500>>, <<500, 500, 500>>)); $lo = min($lo, $n); $hi = max($hi, $n); }
+          for ($x = -3.0; $x <= 3.0; $x += 0.01) { $lo = min($lo, noise($x)); $hi = max($hi, noise($x)); }
+          print(($lo >= -1) + " " + ($hi <= 1) + " " + ($lo < -0.6) + " " + ($hi > 0.6) + " " + (abs(noise(1e300)) <= 1) + " " + (noise(-4294967296.5) == noise(-0.5)));)mel",
+       "1 1 1 1 1 1", {}, true},
+      {"NoiseIsContinuous",
+       // Its slope is bounded: over steps of 1e-4 along x, y, z and between lattice points,
+       // no step changes it by more than 1e-3, and across a lattice plane it does not jump.
+       R"mel(float $worst = 0; vector $axes[] = {<<1, 0, 0>>, <<0, 1, 0>>, <<0, 0, 1>>, <<0.6, 0.8, 0>>};
+          for ($a in $axes) for ($t = -2.0; $t < 2.0; $t += 0.0371) {
+            vector $p = <<0.37, -1.2, 5.5>> + $a * $t; float $d = abs(noise($p + $a * 0.0001) - noise($p)); $worst = max($worst, $d);
+          }
+          print(($worst < 0.001) + " " + ($worst > 0) + " " + (abs(noise(3 - 1e-9) - noise(3 + 1e-9)) < 1e-7));)mel",
+       "1 1 1", {}, true},
+      {"NoiseArity", "noise(1, 2, 3);", "", {"E: line 1: Wrong number of arguments on call to noise."}, false},
 
       // --- a script's own procedure of a library name
       {"ScriptProcComesBeforeTheLibrary",
