@@ -19,6 +19,8 @@
 
 namespace mqhost {
 
+std::string windowCloseCommand(QObject* window);  // builtins_windows.cpp
+
 using mel::Value;
 using ui::Control;
 using ui::ControlKind;
@@ -216,9 +218,38 @@ Value menuItemCmd(BuiltinCall& c) {
     if (!parent) c.fail("menuItem: there is no menu to put the item in (make one with menu, or name it with -parent)");
   }
   // An option menu's items are its choices.
-  if (parent->type == "optionMenu") return ui::addOptionMenuItem(c, reg, parent);
+  if (parent->type == "optionMenu") {
+    if (db.isFlagSet("-ia")) c.fail("menuItem: -insertAfter places items in menus, not in option menus");
+    return ui::addOptionMenuItem(c, reg, parent);
+  }
   QMenu* menu = menuOf(parent);
   if (!menu) c.fail("menuItem: " + notFound(parent->name));
+  // -insertAfter ITEM: just after that item of the menu; "" at the top. Without it, at the end.
+  bool placed = false;
+  Control* after = nullptr;
+  QAction* before = nullptr;  // the action the new one goes in front of; null: the end
+  if (db.isFlagSet("-ia")) {
+    placed = true;
+    const std::string n = c.flagString("-ia");
+    if (!n.empty()) {
+      // An item of this menu, by its short name or a path to it.
+      for (Control* ch : parent->children) {
+        if (ch->kind != ControlKind::MenuItem && ch->kind != ControlKind::Menu) continue;
+        if (n.find('|') == std::string::npos ? ch->name == n : reg.find(n, {ch->kind}) == ch) {
+          after = ch;
+          break;
+        }
+      }
+      if (!after) c.fail("menuItem: " + notFound(n));
+    }
+    const QList<QAction*> actions = menu->actions();
+    int index = 0;
+    if (after) {
+      index = static_cast<int>(actions.indexOf(actionOf(after))) + 1;
+      if (index == 0) c.fail("menuItem: -insertAfter: " + notFound(n));
+    }
+    before = index < actions.size() ? actions[index] : nullptr;
+  }
   const std::string label = db.isFlagSet("-l") ? c.flagString("-l") : std::string();
   std::string error;
   Control* it = nullptr;
@@ -231,7 +262,8 @@ Value menuItemCmd(BuiltinCall& c) {
     }
     sub->setTitle(QString::fromStdString(label.empty() ? it->name : label));
     if (db.isFlagSet("-to")) sub->setTearOffEnabled(boolFlag(c, "-to"));
-    menu->addMenu(sub);
+    menu->insertMenu(before, sub);
+    if (placed) reg.placeAfter(it, after);
     if (db.isFlagSet("-en")) sub->menuAction()->setEnabled(boolFlag(c, "-en"));
     QPointer<QMenu> guard(sub);
     QObject::connect(sub, &QMenu::aboutToShow, sub, [it, guard] {
@@ -269,7 +301,8 @@ Value menuItemCmd(BuiltinCall& c) {
     if (db.isFlagSet("-en")) a->setEnabled(boolFlag(c, "-en"));
     QObject::connect(a, &QAction::triggered, a, [it] { runItemCommand(it->command); });
   }
-  menu->addAction(a);
+  menu->insertAction(before, a);
+  if (placed) reg.placeAfter(it, after);
   return Value(it->path());
 }
 
@@ -378,13 +411,21 @@ Value deleteUICmd(BuiltinCall& c) {
       c.fail("deleteUI: '" + n + "' belongs to the host and cannot be deleted");
     doomed.push_back(found);
   }
-  // A name given twice, or an item inside a menu also given, goes once.
+  // A name given twice, or an item inside a menu also given, goes once. Shown windows
+  // run their close commands once everything named is gone.
+  std::vector<std::string> closeCommands;
   for (size_t i = 0; i < doomed.size(); ++i) {
     bool alive = false;
     for (Control* e : reg.all())
       if (e == doomed[i]) alive = true;
-    if (alive) reg.remove(doomed[i]);
+    if (!alive) continue;
+    if (doomed[i]->kind == ControlKind::Window) {
+      const std::string cc = windowCloseCommand(doomed[i]->object.data());
+      if (!cc.empty()) closeCommands.push_back(cc);
+    }
+    reg.remove(doomed[i]);
   }
+  for (const std::string& cc : closeCommands) ui::runControlCommand(cc);
   return Value();
 }
 
@@ -488,6 +529,7 @@ void registerMenuBuiltins(Session& s) {
     sx.addFlag("-icb", "-isCheckBox");
     sx.addFlag("-pmc", "-postMenuCommand", MSyntax::kString);
     sx.addFlag("-aob", "-allowOptionBoxes", MSyntax::kBoolean);
+    sx.addFlag("-ia", "-insertAfter", MSyntax::kString);
     addBuiltin(s, "menuItem", sx, menuItemCmd);
   }
   {

@@ -169,6 +169,7 @@ Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name);  // builti
 void registerTimeSliderInputBuiltin(Session& s);  // time_slider_input.cpp
 void registerProgressBuiltins(Session& s);        // builtins_progress.cpp
 void registerModelEditorBuiltin(Session& s);      // builtins_model_editor.cpp
+void registerLsUIBuiltin(Session& s);             // builtins_lsui.cpp
 
 void registerUiBuiltins(Session& s) {
   registerViewInputBuiltin(s);
@@ -182,6 +183,7 @@ void registerUiBuiltins(Session& s) {
   registerTimeSliderInputBuiltin(s);
   registerProgressBuiltins(s);
   registerModelEditorBuiltin(s);
+  registerLsUIBuiltin(s);
   {
     MSyntax sx = withObjects(0, 2);
     sx.enableQuery();

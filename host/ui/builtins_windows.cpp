@@ -45,7 +45,10 @@ void runCallback(const std::string& script) { ui::runControlCommand(script); }
 
 // ---- window ----------------------------------------------------------------------------------
 
-// A MEL window: closing it deletes it unless it was made with -retain.
+// A MEL window: closing it deletes it unless it was made with -retain. Its close command
+// runs once the window is closed (so, unless retained, it no longer exists for MEL), each
+// time it goes from shown to closed: by its title bar's button or the driver, by
+// `-e -visible false`, or by deleteUI while it is shown.
 class MelWindow : public QWidget {
  public:
   explicit MelWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -55,15 +58,21 @@ class MelWindow : public QWidget {
   }
   QVBoxLayout* column() const { return column_; }
   bool retain = false;
+  std::string closeCommand;
+
+  // What closing it now should run afterwards: the close command when it is shown.
+  std::string commandOnClose() const { return isVisible() ? closeCommand : std::string(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
+    const std::string after = commandOnClose();
     setAttribute(Qt::WA_DeleteOnClose, !retain);
     // Gone for MEL at once; the widgets follow when the event loop deletes them.
     if (!retain)
       if (Controls* reg = ui::controls())
         if (Control* c = reg->of(this)) reg->release(c);
     QWidget::closeEvent(e);
+    if (!after.empty()) runCallback(after);
   }
 
  private:
@@ -90,18 +99,25 @@ Value windowCmd(BuiltinCall& c) {
       if (db.isFlagSet("-wh")) return Value(std::vector<int>{widget->width(), widget->height()});
       if (db.isFlagSet("-vis")) return Value(widget->isVisible() ? 1 : 0);
       if (db.isFlagSet("-ret")) return Value(w->retain ? 1 : 0);
+      if (db.isFlagSet("-cc")) return Value(static_cast<MelWindow*>(widget)->closeCommand);
       c.fail("window: nothing to query");
     }
+    auto* melWindow = static_cast<MelWindow*>(widget);
+    if (db.isFlagSet("-cc")) melWindow->closeCommand = c.flagString("-cc");
     if (db.isFlagSet("-t")) widget->setWindowTitle(QString::fromStdString(c.flagString("-t")));
     if (db.isFlagSet("-wh")) widget->resize(std::max(1, c.flagInt("-wh", 0)), std::max(1, c.flagInt("-wh", 1)));
     if (db.isFlagSet("-vis")) {
       if (boolFlag(c, "-vis")) {
         widget->show();
       } else if (w->retain) {
+        const std::string after = melWindow->commandOnClose();
         widget->hide();
+        if (!after.empty()) runCallback(after);
       } else {
         // Hidden without -retain, a window is gone, as when it is closed.
+        const std::string after = melWindow->commandOnClose();
         reg.remove(w);
+        if (!after.empty()) runCallback(after);
         return Value(name);
       }
     }
@@ -118,6 +134,7 @@ Value windowCmd(BuiltinCall& c) {
   if (ui.offscreen()) widget->setAttribute(Qt::WA_DontShowOnScreen);
   w->retain = db.isFlagSet("-ret");
   widget->retain = w->retain;
+  if (db.isFlagSet("-cc")) widget->closeCommand = c.flagString("-cc");
   widget->setWindowTitle(QString::fromStdString(db.isFlagSet("-t") ? c.flagString("-t") : w->name));
   int width = 400, height = 300;
   if (db.isFlagSet("-wh")) {
@@ -452,6 +469,13 @@ Value colorSliderGrpCmd(BuiltinCall& c) {
 
 }  // namespace
 
+// The close command deleting this window now should run afterwards ("" for none: not a
+// MEL window, not shown, or without one).
+std::string windowCloseCommand(QObject* window) {
+  auto* w = dynamic_cast<MelWindow*>(window);
+  return w ? w->commandOnClose() : std::string();
+}
+
 // Used by modelPanel (builtins_ui.cpp) for its create mode.
 Value makeModelPanelFromMel(BuiltinCall& c, const std::string& name) { return makeModelPanel(c, name); }
 
@@ -468,6 +492,7 @@ void registerWindowBuiltins(Session& s) {
     sx.addFlag("-mb", "-menuBar", MSyntax::kBoolean);
     sx.addFlag("-s", "-sizeable", MSyntax::kBoolean);
     sx.addFlag("-rtf", "-resizeToFitChildren", MSyntax::kBoolean);
+    sx.addFlag("-cc", "-closeCommand", MSyntax::kString);
     addBuiltin(s, "window", sx, windowCmd);
   }
   addBuiltin(s, "showWindow", withObjects(0, 1), showWindowCmd);

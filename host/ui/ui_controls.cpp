@@ -143,6 +143,15 @@ std::vector<Control*> Controls::all() const {
   return out;
 }
 
+void Controls::placeAfter(Control* c, Control* after) {
+  if (!c->parent) return;
+  auto& sib = c->parent->children;
+  sib.erase(std::remove(sib.begin(), sib.end(), c), sib.end());
+  auto at = after ? std::find(sib.begin(), sib.end(), after) : sib.begin();
+  if (after && at != sib.end()) ++at;
+  sib.insert(at, c);
+}
+
 void Controls::forget(Control* c) {
   // Deepest first, so each entry leaves its parent's list before the parent goes.
   while (!c->children.empty()) forget(c->children.back());

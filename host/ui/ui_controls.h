@@ -75,6 +75,9 @@ class Controls {
   // deleting them (a window closing deletes itself at the next turn of the event loop).
   void release(Control* c) { forget(c); }
   std::vector<Control*> all() const;
+  // Moves c among its parent's children to just after `after` (one of them), or to the
+  // front when `after` is null.
+  void placeAfter(Control* c, Control* after);
 
   // Default parents. Controls, layouts and panels go under the current layout (or window);
   // menu items under the current menu. Windows and layouts become current when made; a
