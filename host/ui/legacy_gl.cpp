@@ -226,24 +226,14 @@ bool LegacyView::draw(QImage& target, bool ornaments) {
     loadMatrix(proj.projectionMatrix());
     glMatrixMode(GL_MODELVIEW);
     loadMatrix(proj.worldToCamera());
-    if (!proj.camera().ortho) {
-      glLineWidth(1.0f);
-      glBegin(GL_LINES);
-      glColour(kViewGridLine);
-      for (int i = -kViewGridHalf; i <= kViewGridHalf; ++i) {
-        if (i == 0) continue;
-        glVertex3d(i, 0, -kViewGridHalf);
-        glVertex3d(i, 0, kViewGridHalf);
-        glVertex3d(-kViewGridHalf, 0, i);
-        glVertex3d(kViewGridHalf, 0, i);
-      }
-      glColour(kViewGridAxis);
-      glVertex3d(0, 0, -kViewGridHalf);
-      glVertex3d(0, 0, kViewGridHalf);
-      glVertex3d(-kViewGridHalf, 0, 0);
-      glVertex3d(kViewGridHalf, 0, 0);
-      glEnd();
+    glLineWidth(1.0f);
+    glBegin(GL_LINES);
+    for (const GridLine& l : viewGrid(proj)) {
+      glColour(l.colour);
+      glVertex3d(l.a.x, l.a.y, l.a.z);
+      glVertex3d(l.b.x, l.b.y, l.b.z);
     }
+    glEnd();
     if (ornaments) {
       // The view axis in the bottom-left corner: where the world axes point on screen.
       glMatrixMode(GL_PROJECTION);

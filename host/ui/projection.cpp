@@ -119,16 +119,23 @@ bool Projection::projectSegment(const MPoint& a, const MPoint& b, QPointF& viewA
   MPoint pa = a * worldToCamera_, pb = b * worldToCamera_;
   pa.cartesianize();
   pb.cartesianize();
-  if (!camera_.ortho) {
-    const double limit = -camera_.nearClip;  // in front: z <= limit
-    const bool ina = pa.z <= limit, inb = pb.z <= limit;
+  // Keeps the part on the inside of the plane z = limit: towards the far side (z below it)
+  // for the near plane, towards the camera for the far one.
+  auto cut = [&](double limit, bool nearSide) {
+    auto inside = [&](const MPoint& q) { return nearSide ? q.z <= limit : q.z >= limit; };
+    const bool ina = inside(pa), inb = inside(pb);
     if (!ina && !inb) return false;
     if (ina != inb) {
       const double t = (limit - pa.z) / (pb.z - pa.z);
-      MPoint cut(pa.x + (pb.x - pa.x) * t, pa.y + (pb.y - pa.y) * t, limit);
-      (ina ? pb : pa) = cut;
+      MPoint at(pa.x + (pb.x - pa.x) * t, pa.y + (pb.y - pa.y) * t, limit);
+      (ina ? pb : pa) = at;
     }
-  }
+    return true;
+  };
+  // In front of the near plane; an orthographic view, whose depth is not divided out,
+  // also stops at the far plane, as GL's clipping does.
+  if (!cut(-camera_.nearClip, true)) return false;
+  if (camera_.ortho && !cut(-camera_.farClip, false)) return false;
   viewA = cameraToView(pa);
   viewB = cameraToView(pb);
   return true;

@@ -80,7 +80,7 @@ class Projection {
   // False when the projection is not valid.
   bool viewToWorld(double x, double y, MPoint& nearPoint, MPoint& farPoint) const;
   // A world segment in view coordinates, cut where it passes behind the near clip plane
-  // (perspective). False when nothing of it is in front of that plane.
+  // (and, orthographic, beyond the far one). False when nothing of it is left.
   bool projectSegment(const MPoint& a, const MPoint& b, QPointF& viewA, QPointF& viewB) const;
 
   // World to camera space (the inverse of the camera's world matrix), points as p * M.

@@ -21,9 +21,6 @@ namespace mqhost::ui {
 
 namespace {
 const QRgb kBackground = kViewBackground;
-const QRgb kGridLine = kViewGridLine;
-const QRgb kGridAxis = kViewGridAxis;
-const int kGridHalf = kViewGridHalf;
 
 std::string transformNameOf(const scene::Node& shape) {
   if (shape.parent && !shape.parent->isWorld()) return shape.parent->name;
@@ -187,20 +184,11 @@ void View::draw(QImage& target, bool ornaments) {
   if (proj.isValid()) {
     const int h = target.height();
     QPainter p(&target);
-    if (!proj.camera().ortho) {
-      auto line = [&](const MPoint& a, const MPoint& b, QRgb colour) {
-        QPointF va, vb;
-        if (!proj.projectSegment(a, b, va, vb)) return;
-        p.setPen(QPen(QColor(colour), 1.0));
-        p.drawLine(Projection::toImage(va.x(), va.y(), h), Projection::toImage(vb.x(), vb.y(), h));
-      };
-      for (int i = -kGridHalf; i <= kGridHalf; ++i) {
-        if (i == 0) continue;
-        line(MPoint(i, 0, -kGridHalf), MPoint(i, 0, kGridHalf), kGridLine);
-        line(MPoint(-kGridHalf, 0, i), MPoint(kGridHalf, 0, i), kGridLine);
-      }
-      line(MPoint(0, 0, -kGridHalf), MPoint(0, 0, kGridHalf), kGridAxis);
-      line(MPoint(-kGridHalf, 0, 0), MPoint(kGridHalf, 0, 0), kGridAxis);
+    for (const GridLine& l : viewGrid(proj)) {
+      QPointF va, vb;
+      if (!proj.projectSegment(l.a, l.b, va, vb)) continue;
+      p.setPen(QPen(QColor(l.colour), 1.0));
+      p.drawLine(Projection::toImage(va.x(), va.y(), h), Projection::toImage(vb.x(), vb.y(), h));
     }
     if (ornaments) {
       // The view axis in the bottom-left corner: where the world axes point on screen.

@@ -5,6 +5,12 @@
 
 #include <QRgb>
 
+#include <vector>
+
+#include <maya/MPoint.h>
+
+#include "ui/projection.h"
+
 class QImage;
 
 namespace mqhost::ui {
@@ -12,12 +18,22 @@ namespace mqhost::ui {
 class View;
 
 // What every view draws under the plug-in nodes, in either renderer: a flat grey like the
-// host's default background, and its ground grid (a line every unit from -kGridHalf to
-// kGridHalf on the XZ plane, the two axes darker), in perspective views only.
+// host's default background, and its grid (a line every unit from -kGridHalf to
+// kGridHalf, the two axes darker): in perspective views on the ground (XZ) plane, in
+// orthographic views in the plane of the view, the world plane through the origin that
+// faces the camera most squarely (top and bottom views XZ, front and back XY, the sides
+// YZ).
 constexpr QRgb kViewBackground = 0xffa1a1a1;  // 161, 161, 161
 constexpr QRgb kViewGridLine = 0xff767676;    // 118, 118, 118
 constexpr QRgb kViewGridAxis = 0xff282828;    // 40, 40, 40
 constexpr int kViewGridHalf = 12;
+
+struct GridLine {
+  MPoint a, b;
+  QRgb colour;
+};
+// The grid's lines in world space, in drawing order (the axes last, over the others).
+std::vector<GridLine> viewGrid(const Projection& projection);
 
 // Draws every plug-in node the view shows into target, the view's port image (already
 // holding the background, grid and ornaments; y down, see Projection::toImage), through

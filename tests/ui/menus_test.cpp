@@ -15,7 +15,9 @@
 #include <maya/MQtUtil.h>
 
 #include "support/host_fixture.h"
+#include "ui/ui.h"
 #include "ui/ui_support.h"
+#include "ui/view.h"
 
 namespace {
 
@@ -177,17 +179,19 @@ TEST_F(MelUiTest, WindowsHoldLayoutsAndNewViewsAndGoWhenClosedUnlessRetained) {
   Strings panels = list("getPanel -all");
   EXPECT_EQ(panels.size(), 6u);
 
-  // The new views are drawn as the four are: side by side, the host's background.
+  // The new views are drawn as the four are: side by side, each what the start-up panel
+  // on the same camera draws at its size (the left one looks through top, as modelPanel1).
   QWidget* left = MQtUtil::findControl("floatWin|twoPanes|leftView");
   QWidget* right = MQtUtil::findControl("rightView");
   ASSERT_TRUE(left && right);
   EXPECT_LT(left->geometry().right(), right->geometry().left());
   const std::string file = prefs->path() + "/left.png";
   ok("uiGrab leftView \"" + file + "\"");
-  QImage shot(QString::fromStdString(file));
+  const QImage shot = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(shot.isNull());
-  EXPECT_EQ(shot.pixel(shot.width() / 2, 4) & 0xffffff, mqtest::viewBackground() & 0xffffffu)
-      << mqtest::keepImage(shot, "actual");
+  const QImage topAtThatSize = session->ui()->findPanel("modelPanel1")->renderAt(shot.width(), shot.height(), true)
+                                   .convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(shot == topAtThatSize) << mqtest::keepImage(shot, "actual") << " " << mqtest::keepImage(topAtThatSize, "expected");
 
   // Closed, a retained window is only hidden; made without -retain it is gone, views and all.
   ok("uiInput -close floatWin");

@@ -69,15 +69,22 @@ TEST_F(Playblast, FramesAreWhatTheActiveViewDrawsAtThatSize) {
   // The persp camera is fitted to the frame's own shape: the origin at its centre.
   EXPECT_TRUE(mqtest::colourNear(written, 150, 100, mqtest::gridAxis(), 1)) << mqtest::keepImage(written, "actual");
   EXPECT_EQ(written.pixel(150, 2) & 0xffffff, mqtest::viewBackground() & 0xffffff);
-  // The front panel has no grid: without ornaments its frame is the background alone.
-  blast("-frame 2 -widthHeight 64 48 -percent 100 -showOrnaments 0 -editorPanelName modelPanel2");
-  QImage front = load("shot.0002.png").convertToFormat(QImage::Format_RGB32);
-  QImage flat(64, 48, QImage::Format_RGB32);
-  flat.fill(mqtest::viewBackground());
-  EXPECT_TRUE(front == flat) << mqtest::keepImage(front, "actual");
-  // With ornaments the view axis is in its corner.
-  blast("-frame 2 -widthHeight 64 64 -percent 100 -editorPanelName modelPanel2");
-  EXPECT_FALSE(load("shot.0002.png").convertToFormat(QImage::Format_RGB32) == flat);
+  // Another panel: what the front view draws at that size, without ornaments.
+  mqhost::ui::View& frontView = *session->ui()->findPanel("modelPanel2");
+  blast("-frame 2 -widthHeight 200 150 -percent 100 -showOrnaments 0 -editorPanelName modelPanel2");
+  const QImage bare = load("shot.0002.png").convertToFormat(QImage::Format_RGB32);
+  const QImage bareExpected = frontView.renderAt(200, 150, false).convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(bare == bareExpected) << mqtest::keepImage(bare, "actual") << " " << mqtest::keepImage(bareExpected, "expected");
+  // With ornaments the view axis is in its bottom-left corner, and nothing else changes.
+  blast("-frame 2 -widthHeight 200 150 -percent 100 -editorPanelName modelPanel2");
+  const QImage dressed = load("shot.0002.png").convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(dressed.size(), bare.size());
+  int inCorner = 0, elsewhere = 0;
+  for (int y = 0; y < bare.height(); ++y)
+    for (int x = 0; x < bare.width(); ++x)
+      if (dressed.pixel(x, y) != bare.pixel(x, y)) ++(x < 60 && y >= bare.height() - 60 ? inCorner : elsewhere);
+  EXPECT_GT(inCorner, 20) << mqtest::keepImage(dressed, "actual-ornaments");
+  EXPECT_EQ(elsewhere, 0) << mqtest::keepImage(dressed, "actual-ornaments");
 }
 
 TEST_F(Playblast, SizeFramesPaddingAndNames) {

@@ -14,6 +14,7 @@ namespace mqtest {
 // The host's flat view background and its ground grid's axis lines.
 inline QRgb viewBackground() { return qRgb(161, 161, 161); }
 inline QRgb gridAxis() { return qRgb(40, 40, 40); }
+inline QRgb gridLine() { return qRgb(118, 118, 118); }
 
 // Saves an image under the test output folder, named after the running test.
 inline std::string keepImage(const QImage& image, const std::string& what) {

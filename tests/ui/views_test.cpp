@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>
@@ -289,9 +291,8 @@ TEST_F(Views, TwoDPanAndZoomMoveTheImage) {
   EXPECT_EQ(qy, oy);
 }
 
-TEST_F(Views, ViewsDrawABackgroundAGridInPerspectiveAndTheViewAxis) {
+TEST_F(Views, ViewsDrawABackgroundAGridInThePlaneOfTheViewAndTheViewAxis) {
   mqhost::ui::View& persp = panel("modelPanel4");
-  mqhost::ui::View& front = panel("modelPanel2");
   const QImage& pi = persp.image();
   ASSERT_EQ(pi.size(), QSize(persp.portWidth(), persp.portHeight()));
   // Above the horizon: the background. Where the axes cross: the grid's axis colour.
@@ -302,22 +303,84 @@ TEST_F(Views, ViewsDrawABackgroundAGridInPerspectiveAndTheViewAxis) {
   EXPECT_TRUE(mqtest::colourNear(pi, ox, pi.height() - 1 - oy, mqtest::gridAxis(), 1))
       << mqtest::keepImage(pi, "actual");
 
-  // An orthographic view has no grid: the background everywhere but the view axis in the
-  // bottom-left corner.
-  const QImage& fi = front.image();
-  ASSERT_FALSE(fi.isNull());
-  int ornament = 0, other = 0;
-  for (int y = 0; y < fi.height(); ++y)
-    for (int x = 0; x < fi.width(); ++x) {
-      if ((fi.pixel(x, y) & 0xffffff) == (mqtest::viewBackground() & 0xffffff)) continue;
-      if (x < 60 && y >= fi.height() - 60) {
-        ++ornament;
-      } else {
-        ++other;
+  // An orthographic view draws its grid in the plane of the view: top the XZ plane, front
+  // XY, side YZ, a line every unit from -12 to 12 and the two axes darker. Where its lines
+  // are is worked out here from the view's own mapping of their ends; every pixel but the
+  // background and the view axis in the bottom-left corner must be on one of them, in its
+  // colour, and every line must be drawn along its length.
+  struct Plane {
+    const char* panel;
+    int u, v;  // the world axes the grid spans
+  };
+  for (const Plane& plane : {Plane{"modelPanel1", 0, 2}, Plane{"modelPanel2", 0, 1}, Plane{"modelPanel3", 2, 1}}) {
+    SCOPED_TRACE(plane.panel);
+    mqhost::ui::View& view = panel(plane.panel);
+    const QImage& img = view.image();
+    ASSERT_FALSE(img.isNull());
+    M3dView handle = view.handle();
+    struct Segment {
+      QPointF a, b;
+      QRgb colour;
+    };
+    auto imageAt = [&](double cu, double cv) {
+      double c[3] = {0, 0, 0};
+      c[plane.u] = cu;
+      c[plane.v] = cv;
+      short x = 0, y = 0;
+      EXPECT_TRUE(handle.worldToView(MPoint(c[0], c[1], c[2]), x, y));
+      return QPointF(x, img.height() - 1 - y);
+    };
+    std::vector<Segment> segments, axes;
+    for (int i = -12; i <= 12; ++i) {
+      const QRgb colour = (i == 0 ? mqtest::gridAxis() : mqtest::gridLine()) & 0xffffff;
+      for (const Segment& s : {Segment{imageAt(i, -12), imageAt(i, 12), colour}, Segment{imageAt(-12, i), imageAt(12, i), colour}}) {
+        segments.push_back(s);
+        if (i == 0) axes.push_back(s);
       }
     }
-  EXPECT_GT(ornament, 20) << mqtest::keepImage(fi, "actual");
-  EXPECT_EQ(other, 0) << mqtest::keepImage(fi, "actual");
+    auto distance = [](const QPointF& p, const Segment& s) {
+      const QPointF d = s.b - s.a;
+      const double len2 = d.x() * d.x() + d.y() * d.y();
+      double t = len2 > 0 ? ((p.x() - s.a.x()) * d.x() + (p.y() - s.a.y()) * d.y()) / len2 : 0.0;
+      t = std::min(1.0, std::max(0.0, t));
+      const QPointF q = s.a + d * t - p;
+      return std::sqrt(q.x() * q.x() + q.y() * q.y());
+    };
+    auto inCorner = [&](double x, double y) { return x < 60 && y >= img.height() - 60; };
+    int stray = 0, onGrid = 0, ornament = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, y) & 0xffffff;
+        if (c == (mqtest::viewBackground() & 0xffffff)) continue;
+        if (inCorner(x, y)) {
+          ++ornament;
+          continue;
+        }
+        bool explained = false;
+        for (const Segment& s : segments)
+          if (s.colour == c && distance(QPointF(x, y), s) <= 1.5) explained = true;
+        ++(explained ? onGrid : stray);
+      }
+    int missing = 0, sampled = 0;
+    for (const Segment& s : segments)
+      for (double t = 0.01; t < 1.0; t += 0.02) {
+        const QPointF q = s.a + (s.b - s.a) * t;
+        if (q.x() < 1 || q.y() < 1 || q.x() > img.width() - 2 || q.y() > img.height() - 2 || inCorner(q.x(), q.y()))
+          continue;
+        bool nearAxis = false;  // an axis drawn over a line where they cross
+        if (s.colour != (mqtest::gridAxis() & 0xffffff))
+          for (const Segment& a : axes) nearAxis = nearAxis || distance(q, a) < 3;
+        if (nearAxis) continue;
+        ++sampled;
+        if (!mqtest::colourNear(img, static_cast<int>(std::lround(q.x())), static_cast<int>(std::lround(q.y())), s.colour, 1))
+          ++missing;
+      }
+    EXPECT_EQ(stray, 0) << mqtest::keepImage(img, std::string("actual-") + plane.panel);
+    EXPECT_EQ(missing, 0) << mqtest::keepImage(img, std::string("actual-") + plane.panel);
+    EXPECT_GT(sampled, 500);
+    EXPECT_GT(onGrid, 2000);
+    EXPECT_GT(ornament, 20);
+  }
 }
 
 TEST_F(Views, ViewsRedrawAfterCommandsOnTimeChangesAndOnRefresh) {
