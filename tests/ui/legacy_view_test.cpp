@@ -107,30 +107,38 @@ TEST_F(LegacyViews, ModelEditorSwitchesAndAnswersThePanelsRenderer) {
 // ---- What the view draws itself ----------------------------------------------------
 
 // The GL grid lies where the software view draws it (lines may rasterise a pixel apart),
-// on the same background.
+// on the same background: the ground grid in perspective, each orthographic view's own
+// plane in the others.
 TEST_F(LegacyViews, TheGridAndBackgroundMatchTheSoftwareView) {
-  View& persp = panel("modelPanel4");
-  const QImage soft = persp.renderAt(320, 240, false);
-  legacy("modelPanel4");
-  const QImage gl = persp.renderAt(320, 240, false);
-  ASSERT_EQ(gl.size(), soft.size());
-  int axisPixels = 0, misplaced = 0;
-  for (const auto& pair : {std::make_pair(&soft, &gl), std::make_pair(&gl, &soft)}) {
-    const QImage& a = *pair.first;
-    const QImage& b = *pair.second;
-    for (int y = 0; y < a.height(); ++y)
-      for (int x = 0; x < a.width(); ++x) {
-        const QRgb c = a.pixel(x, y) & 0xffffff;
-        if (c == (mqtest::gridAxis() & 0xffffff)) {
-          ++axisPixels;
-          if (!mqtest::colourNear(b, x, y, mqtest::gridAxis(), 1)) ++misplaced;
+  for (const char* name : {"modelPanel4", "modelPanel1", "modelPanel2", "modelPanel3"}) {
+    SCOPED_TRACE(name);
+    View& view = panel(name);
+    const QImage soft = view.renderAt(320, 240, false);
+    legacy(name);
+    const QImage gl = view.renderAt(320, 240, false);
+    ASSERT_EQ(gl.size(), soft.size());
+    int axisPixels = 0, linePixels = 0, misplaced = 0;
+    for (const auto& pair : {std::make_pair(&soft, &gl), std::make_pair(&gl, &soft)}) {
+      const QImage& a = *pair.first;
+      const QImage& b = *pair.second;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+          const QRgb c = a.pixel(x, y) & 0xffffff;
+          for (QRgb grid : {mqtest::gridAxis(), mqtest::gridLine()}) {
+            if (c != (grid & 0xffffff)) continue;
+            ++(grid == mqtest::gridAxis() ? axisPixels : linePixels);
+            // A line pixel may lie under the axis drawn over it in the other image.
+            if (!mqtest::colourNear(b, x, y, grid, 1) && !mqtest::colourNear(b, x, y, mqtest::gridAxis(), 1)) ++misplaced;
+          }
         }
-      }
+    }
+    EXPECT_GT(axisPixels, 200);
+    EXPECT_GT(linePixels, 2000);
+    EXPECT_EQ(misplaced, 0) << mqtest::keepImage(gl, std::string("actual-") + name) << " "
+                            << mqtest::keepImage(soft, std::string("expected-") + name);
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(319, 0), QPoint(0, 239), QPoint(319, 239)})
+      EXPECT_EQ(gl.pixel(corner) & 0xffffff, mqtest::viewBackground() & 0xffffff);
   }
-  EXPECT_GT(axisPixels, 200);
-  EXPECT_EQ(misplaced, 0) << mqtest::keepImage(gl, "actual") << " " << mqtest::keepImage(soft, "expected");
-  for (const QPoint& corner : {QPoint(0, 0), QPoint(319, 0), QPoint(0, 239), QPoint(319, 239)})
-    EXPECT_EQ(gl.pixel(corner) & 0xffffff, mqtest::viewBackground() & 0xffffff);
 }
 
 // ---- Locators --------------------------------------------------------------------------
