@@ -139,16 +139,16 @@ void LayerManager::BuildGhosts(Layer* active, QImage& prev, TiledCanvas& prevTil
   prevTiles.Clear(prev);
   if (p.ghostPrev && p.ghostPrevCount > 0) {
     drawGhosts(prev, prevTiles, p.ghostPrevCount, -1);
-    if (p.ghostColorOverride) TintTiles(prev, prevTiles.Occupied(), p.ghostColorOverridePrev);
+    if (p.ghostColorOverride) prevTiles.Tint(prev, p.ghostColorOverridePrev);
   }
   allTiles.Clear(all);
   if (p.ghostNext && p.ghostNextCount > 0) {
     drawGhosts(all, allTiles, p.ghostNextCount, +1);
-    if (p.ghostColorOverride) TintTiles(all, allTiles.Occupied(), p.ghostColorOverrideNext);
+    if (p.ghostColorOverride) allTiles.Tint(all, p.ghostColorOverrideNext);
   }
-  // Previous ghosts underneath the next ones.
-  allTiles.Draw(all, prev, prevTiles.Occupied(), 1.0, QPainter::CompositionMode_DestinationOver);
+  // Previous ghosts underneath the next ones (drawn from settled pixels).
   prevTiles.Seal(prev);
+  allTiles.Draw(all, prev, prevTiles.Occupied(), 1.0, QPainter::CompositionMode_DestinationOver);
   allTiles.Seal(all);
 }
 
@@ -220,6 +220,7 @@ void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
     if (kind != Eraser && kind != kSelectionTransformKind && frame)
       tiles.Draw(composite, frame->Image(), frame->Tiles());
     // Keep what lies below the stroke for the compositions that follow.
+    tiles.Settle(composite);
     if (composeBase_.isNull()) composeBase_ = NewCanvas();
     if (!composeBase_.isNull()) {
       std::memcpy(composeBase_.bits(), composite.constBits(), size_t(composite.sizeInBytes()));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include <QtGlobal>
@@ -36,15 +37,25 @@ struct Drift {
   uchar table[3][256];
 };
 
-const Drift& DriftFor(qreal opacity, QPainter::CompositionMode mode) {
+// Each distinct table once, whichever settings measured it (the drift comes from the
+// target's own round trip, so settings tend to share one), with its powers: passes[k - 1]
+// is what k passes do. Deques, so that a table handed out stays where it is.
+constexpr std::uint32_t kMostPassesAtOnce = 64;
+std::deque<std::deque<Drift>>& DriftTables() {
+  static std::deque<std::deque<Drift>> tables;  // main thread only, as painting into canvases is
+  return tables;
+}
+
+// The index of the table for these settings, measured with the painter the first time.
+std::uint16_t DriftFor(qreal opacity, QPainter::CompositionMode mode) {
   struct Entry {
     qreal opacity;
     QPainter::CompositionMode mode;
-    Drift drift;
+    std::uint16_t table;
   };
-  static std::vector<Entry> entries;  // main thread only, as painting into canvases is
+  static std::vector<Entry> entries;
   for (const Entry& e : entries)
-    if (e.opacity == opacity && e.mode == mode) return e.drift;
+    if (e.opacity == opacity && e.mode == mode) return e.table;
   QImage target(256, 1, QImage::Format_RGBA8888);
   uchar* p = target.scanLine(0);
   for (int c = 0; c < 256; ++c) {
@@ -58,12 +69,30 @@ const Drift& DriftFor(qreal opacity, QPainter::CompositionMode mode) {
     SetUpPainter(painter, opacity, mode);
     painter.drawImage(0, 0, source);
   }
-  Entry e{opacity, mode, {}};
+  Drift drift;
   const uchar* q = target.constScanLine(0);
   for (int c = 0; c < 256; ++c)
-    for (int i = 0; i < 3; ++i) e.drift.table[i][c] = q[4 * c + i];
-  entries.push_back(e);
-  return entries.back().drift;
+    for (int i = 0; i < 3; ++i) drift.table[i][c] = q[4 * c + i];
+  auto& tables = DriftTables();
+  std::uint16_t index = 0;
+  while (index < tables.size() && std::memcmp(&tables[index].front(), &drift, sizeof drift) != 0) ++index;
+  if (index == tables.size()) tables.emplace_back(1, drift);
+  entries.push_back({opacity, mode, index});
+  return index;
+}
+
+// What `passes` (1 to kMostPassesAtOnce) passes under table `index` do, run together.
+const Drift& DriftPasses(std::uint16_t index, std::uint32_t passes) {
+  std::deque<Drift>& powers = DriftTables()[index];
+  while (powers.size() < passes) {
+    const Drift& one = powers.front();
+    const Drift& last = powers.back();
+    Drift next;
+    for (int i = 0; i < 3; ++i)
+      for (int c = 0; c < 256; ++c) next.table[i][c] = one.table[i][last.table[i][c]];
+    powers.push_back(next);
+  }
+  return powers[passes - 1];
 }
 
 // Applies the drift to the alpha-1 pixels of one tile; false when it has none.
@@ -113,6 +142,7 @@ void TiledCanvas::Clear(QImage& image) {
   }
   occupied_.reset();
   fragile_.reset();
+  owed_.reset();  // the tiles owing drift were zeroed
   Seal(image);
 }
 
@@ -138,6 +168,8 @@ void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sour
     changed_.set();
     return;
   }
+  // A tile about to be painted pays what it owes first: the painter reads it.
+  Settle(image, sourceTiles);
   if (sourceTiles.any()) {
     QPainter painter(&image);
     SetUpPainter(painter, opacity, mode);
@@ -168,20 +200,42 @@ void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sour
         column = end;
       }
   }
-  // Where the source is transparent, the painter would only have made its alpha-1 pixels
-  // drift; whether a drawn tile now holds any is found out when it next matters.
+  // Where the source is transparent, the painter would only have made the alpha-1 pixels
+  // drift: the tiles that may hold any owe that pass until they are next painted or read.
   const TileMask drift = fragile_ & ~sourceTiles;
   if (drift.any()) {
-    const Drift& table = DriftFor(opacity, mode);
-    for (int row = 0; row < kTilesPerRow; ++row)
-      for (int column = 0; column < kTilesPerRow; ++column) {
-        const size_t bit = size_t(row * kTilesPerRow + column);
-        if (drift.test(bit)) fragile_.set(bit, DriftTile(image, row, column, table));
+    const std::uint16_t table = DriftFor(opacity, mode);
+    ForEachTile(drift, [&](size_t bit) {
+      if (owed_.test(bit) && (owedTable_[bit] != table || owedPasses_[bit] == kMostPassesAtOnce)) {
+        SettleTile(image, bit);
+        if (!fragile_.test(bit)) return;
       }
+      if (!owed_.test(bit)) {
+        owed_.set(bit);
+        owedTable_[bit] = table;
+        owedPasses_[bit] = 0;
+      }
+      ++owedPasses_[bit];
+    });
   }
   occupied_ |= sourceTiles;
   fragile_ |= sourceTiles;
   changed_ |= sourceTiles | drift;
+}
+
+void TiledCanvas::SettleTile(QImage& image, size_t bit) {
+  const int row = int(bit) / kTilesPerRow, column = int(bit) % kTilesPerRow;
+  fragile_.set(bit, DriftTile(image, row, column, DriftPasses(owedTable_[bit], owedPasses_[bit])));
+  owed_.reset(bit);
+}
+
+void TiledCanvas::Settle(QImage& image, const TileMask& tiles) {
+  const TileMask due = owed_ & tiles;
+  if (due.any()) ForEachTile(due, [&](size_t bit) { SettleTile(image, bit); });
+}
+
+void TiledCanvas::Settle(QImage& image) {
+  if (owed_.any()) Settle(image, owed_);
 }
 
 void TiledCanvas::Touched(const QRect& area) {
@@ -191,25 +245,25 @@ void TiledCanvas::Touched(const QRect& area) {
   changed_ |= tiles;
 }
 
-void TintTiles(QImage& image, const TileMask& tiles, const QColor& color) {
+void TiledCanvas::Tint(QImage& image, const QColor& color) {
   if (!IsCanvas(image)) {
     LayerManager::Tint(image, color);
     return;
   }
+  Settle(image);
   const uchar r = uchar(color.red()), g = uchar(color.green()), b = uchar(color.blue());
-  for (int row = 0; row < kTilesPerRow; ++row)
-    for (int column = 0; column < kTilesPerRow; ++column) {
-      if (!tiles.test(size_t(row * kTilesPerRow + column))) continue;
-      for (int y = row * kTileSide; y < (row + 1) * kTileSide; ++y) {
-        uchar* p = image.scanLine(y) + column * kTileSide * 4;
-        for (int x = 0; x < kTileSide; ++x, p += 4)
-          if (p[3] != 0) {
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-          }
-      }
+  ForEachTile(occupied_, [&](size_t bit) {
+    const int row = int(bit) / kTilesPerRow, column = int(bit) % kTilesPerRow;
+    for (int y = row * kTileSide; y < (row + 1) * kTileSide; ++y) {
+      uchar* p = image.scanLine(y) + column * kTileSide * 4;
+      for (int x = 0; x < kTileSide; ++x, p += 4)
+        if (p[3] != 0) {
+          p[0] = r;
+          p[1] = g;
+          p[2] = b;
+        }
     }
+  });
 }
 
 }  // namespace mq

@@ -30,4 +30,16 @@ TileMask OccupiedTiles(const QImage& image);
 // The tiles `rect` reaches (clipped to the canvas).
 TileMask TilesOf(const QRect& rect);
 
+// Calls f(bit) for each set bit of `mask`, in increasing order, at a cost that follows the
+// set bits rather than the canvas's 1024 tiles where the library can find them so.
+template <class F>
+void ForEachTile(const TileMask& mask, F f) {
+#if defined(__GLIBCXX__)
+  for (size_t bit = mask._Find_first(); bit < mask.size(); bit = mask._Find_next(bit)) f(bit);
+#else
+  for (size_t bit = 0; bit < mask.size(); ++bit)
+    if (mask.test(bit)) f(bit);
+#endif
+}
+
 }  // namespace mq

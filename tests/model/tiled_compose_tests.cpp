@@ -152,6 +152,12 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
     };
   };
   const std::vector<int> shot = {1, 2, 3, 4, 5, 6};
+  // Faint pixels under more transparent layers than the drift they owe is run together
+  // for at once. The layers share one transparent canvas.
+  std::vector<LayerSetup> underMany = {{shot, speckles(11, 300)}};
+  const QImage clear = mq::NewCanvas();
+  for (int i = 0; i < 70; ++i) underMany.push_back({shot, [clear](int) { return clear; }});
+  underMany.push_back({shot, strokes(12, 1)});
   const std::vector<Case> cases = {
       {"one layer of strokes", {{shot, strokes(0, 255)}}, 0, none},
       {"empty layers around one drawn", {{{}, strokes(0, 255)}, {shot, strokes(3, 180)}, {{}, strokes(0, 9)}}, 1, none},
@@ -171,6 +177,7 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
        ghosts(1, 1, false)},
       {"dense layers", {{shot, [](int f) { return Dense(unsigned(f)); }}, {shot, strokes(3, 100)},
                         {shot, [](int f) { return Dense(unsigned(f) + 50); }}}, 1, ghosts(1, 1, true)},
+      {"faint pixels under seventy transparent layers", underMany, 0, ghosts(1, 0, false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
