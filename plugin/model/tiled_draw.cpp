@@ -46,6 +46,8 @@ std::deque<std::deque<Drift>>& DriftTables() {
   return tables;
 }
 
+std::uint16_t TableIndex(const Drift& drift);
+
 // The index of the table for these settings, measured with the painter the first time.
 std::uint16_t DriftFor(qreal opacity, QPainter::CompositionMode mode) {
   struct Entry {
@@ -73,10 +75,7 @@ std::uint16_t DriftFor(qreal opacity, QPainter::CompositionMode mode) {
   const uchar* q = target.constScanLine(0);
   for (int c = 0; c < 256; ++c)
     for (int i = 0; i < 3; ++i) drift.table[i][c] = q[4 * c + i];
-  auto& tables = DriftTables();
-  std::uint16_t index = 0;
-  while (index < tables.size() && std::memcmp(&tables[index].front(), &drift, sizeof drift) != 0) ++index;
-  if (index == tables.size()) tables.emplace_back(1, drift);
+  const std::uint16_t index = TableIndex(drift);
   entries.push_back({opacity, mode, index});
   return index;
 }
@@ -93,6 +92,83 @@ const Drift& DriftPasses(std::uint16_t index, std::uint32_t passes) {
     powers.push_back(next);
   }
   return powers[passes - 1];
+}
+
+// Whether drawing with these settings onto a transparent target is a copy: every pixel of
+// alpha 2 and above comes out as it went in, one of alpha 0 as zero bytes, and one of alpha
+// 1 keeps its alpha while its colour goes through drift table `faint`. Measured once per
+// setting with the painter itself, over every straight-alpha pixel; when it does not hold,
+// such tiles are painted like any other.
+struct CopyRule {
+  bool holds = false;
+  std::uint16_t faint = 0;
+};
+
+std::uint16_t TableIndex(const Drift& drift) {
+  auto& tables = DriftTables();
+  std::uint16_t index = 0;
+  while (index < tables.size() && std::memcmp(&tables[index].front(), &drift, sizeof drift) != 0) ++index;
+  if (index == tables.size()) tables.emplace_back(1, drift);
+  return index;
+}
+
+CopyRule CopyRuleFor(qreal opacity, QPainter::CompositionMode mode) {
+  struct Entry {
+    qreal opacity;
+    QPainter::CompositionMode mode;
+    CopyRule rule;
+  };
+  static std::vector<Entry> entries;  // main thread only, as painting into canvases is
+  for (const Entry& e : entries)
+    if (e.opacity == opacity && e.mode == mode) return e.rule;
+  // Row a holds alpha a; each colour channel takes every value once along a row.
+  QImage source(256, 256, QImage::Format_RGBA8888);
+  for (int a = 0; a < 256; ++a) {
+    uchar* p = source.scanLine(a);
+    for (int c = 0; c < 256; ++c, p += 4) {
+      p[0] = uchar(c);
+      p[1] = uchar(255 - c);
+      p[2] = uchar(c ^ 0x55);
+      p[3] = uchar(a);
+    }
+  }
+  QImage target(256, 256, QImage::Format_RGBA8888);
+  target.fill(Qt::transparent);
+  {
+    QPainter painter(&target);
+    SetUpPainter(painter, opacity, mode);
+    painter.drawImage(0, 0, source);
+  }
+  CopyRule rule;
+  rule.holds = std::memcmp(target.constScanLine(0), QByteArray(256 * 4, '\0').constData(), 256 * 4) == 0;
+  for (int a = 2; rule.holds && a < 256; ++a)
+    rule.holds = std::memcmp(target.constScanLine(a), source.constScanLine(a), 256 * 4) == 0;
+  if (rule.holds) {
+    Drift faint;
+    const uchar* q = target.constScanLine(1);
+    for (int c = 0; c < 256; ++c, q += 4) {
+      faint.table[0][c] = q[0];
+      faint.table[1][255 - c] = q[1];
+      faint.table[2][c ^ 0x55] = q[2];
+      rule.holds = rule.holds && q[3] == 1;
+    }
+    if (rule.holds) rule.faint = TableIndex(faint);
+  }
+  entries.push_back({opacity, mode, rule});
+  return rule;
+}
+
+// The source's pixels of one tile into the target, alpha-0 ones as zero bytes.
+void CopyTile(QImage& image, const QImage& source, int row, int column) {
+  uchar* to = image.bits();
+  const uchar* from = source.constBits();
+  const qsizetype toLine = image.bytesPerLine(), fromLine = source.bytesPerLine();
+  for (int y = row * kTileSide; y < (row + 1) * kTileSide; ++y) {
+    std::uint32_t words[kTileSide];
+    std::memcpy(words, from + y * fromLine + column * kTileSide * 4, sizeof words);
+    for (std::uint32_t& w : words) w = (w & kAlphaMask) ? w : 0;
+    std::memcpy(to + y * toLine + column * kTileSide * 4, words, sizeof words);
+  }
 }
 
 // Applies the drift to the alpha-1 pixels of one tile; false when it has none.
@@ -168,14 +244,24 @@ void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sour
     changed_.set();
     return;
   }
+  // Where the source is transparent, the painter would only make the alpha-1 pixels drift.
+  const TileMask drift = fragile_ & ~sourceTiles;
+  // Over a transparent tile, drawing may come down to a copy.
+  TileMask paint = sourceTiles, copy;
+  CopyRule rule;
+  if (IsCanvas(source)) rule = CopyRuleFor(opacity, mode);
+  if (rule.holds) {
+    copy = sourceTiles & ~occupied_;
+    paint &= occupied_;
+  }
   // A tile about to be painted pays what it owes first: the painter reads it.
-  Settle(image, sourceTiles);
-  if (sourceTiles.any()) {
+  Settle(image, paint);
+  if (paint.any()) {
     QPainter painter(&image);
     SetUpPainter(painter, opacity, mode);
     // One call per rectangle of tiles: a run of tiles in a tile row, grown downwards while
     // the rows below have the same run (a dense layer is then one call).
-    TileMask left = sourceTiles;
+    TileMask left = paint;
     for (int row = 0; row < kTilesPerRow; ++row)
       for (int column = 0; column < kTilesPerRow;) {
         if (!left.test(size_t(row * kTilesPerRow + column))) {
@@ -200,9 +286,15 @@ void TiledCanvas::Draw(QImage& image, const QImage& source, const TileMask& sour
         column = end;
       }
   }
-  // Where the source is transparent, the painter would only have made the alpha-1 pixels
-  // drift: the tiles that may hold any owe that pass until they are next painted or read.
-  const TileMask drift = fragile_ & ~sourceTiles;
+  // A copied tile owes what the painter would have done to its alpha-1 pixels.
+  ForEachTile(copy, [&](size_t bit) {
+    CopyTile(image, source, int(bit) / kTilesPerRow, int(bit) % kTilesPerRow);
+    owed_.set(bit);
+    owedTable_[bit] = rule.faint;
+    owedPasses_[bit] = 1;
+  });
+  // The tiles that may hold alpha-1 pixels under a transparent source owe that pass until
+  // they are next painted or read.
   if (drift.any()) {
     const std::uint16_t table = DriftFor(opacity, mode);
     ForEachTile(drift, [&](size_t bit) {
