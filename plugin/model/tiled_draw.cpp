@@ -171,18 +171,34 @@ void CopyTile(QImage& image, const QImage& source, int row, int column) {
   }
 }
 
+// Whether one tile row of 32 pixels holds a pixel of alpha 1: two pixels to a 64-bit word,
+// their alpha bytes tested for 1 at once (a byte of (alpha ^ 1) that is zero), branch-free
+// so that the compiler can run several words side by side.
+bool RowHasAlphaOne(const uchar* line) {
+  constexpr std::uint64_t kAlphas = std::uint64_t(kAlphaMask) << 32 | kAlphaMask;
+  constexpr std::uint64_t kOnes = std::uint64_t(kAlphaOne) << 32 | kAlphaOne;
+  constexpr std::uint64_t kHigh = kOnes << 7;  // the top bit of each alpha byte
+  std::uint64_t words[kTileSide / 2];
+  std::memcpy(words, line, sizeof words);
+  std::uint64_t hit = 0;
+  for (std::uint64_t w : words) {
+    // Only the alpha bytes are left, each zero where the alpha was 1; subtracting 1 from
+    // a zero byte sets its top bit (borrowing past it only from a zero byte below).
+    const std::uint64_t v = (w & kAlphas) ^ kOnes;
+    hit |= (v - kOnes) & ~v & kHigh;
+  }
+  return hit != 0;
+}
+
 // Applies the drift to the alpha-1 pixels of one tile; false when it has none.
 bool DriftTile(QImage& image, int row, int column, const Drift& drift) {
   bool found = false;
-  for (int y = row * kTileSide; y < (row + 1) * kTileSide; ++y) {
-    const uchar* line = image.constScanLine(y) + column * kTileSide * 4;
-    std::uint32_t words[kTileSide];
-    std::memcpy(words, line, sizeof words);
-    bool here = false;
-    for (std::uint32_t w : words) here |= (w & kAlphaMask) == kAlphaOne;
-    if (!here) continue;
+  const qsizetype stride = image.bytesPerLine();
+  uchar* tile = image.bits() + row * kTileSide * stride + column * kTileSide * 4;
+  for (int y = 0; y < kTileSide; ++y) {
+    uchar* p = tile + y * stride;
+    if (!RowHasAlphaOne(p)) continue;
     found = true;
-    uchar* p = image.scanLine(y) + column * kTileSide * 4;
     for (int x = 0; x < kTileSide; ++x, p += 4)
       if (p[3] == 1) {
         p[0] = drift.table[0][p[0]];
