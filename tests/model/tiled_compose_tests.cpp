@@ -117,6 +117,7 @@ struct LayerSetup {
   std::vector<int> frames;  // frame numbers that exist (none: an empty layer)
   MakeImage image;
   bool visible = true;
+  float opacity = 1.0f;  // stored with the layer; composition does not apply it
 };
 
 struct Case {
@@ -178,6 +179,17 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
       {"dense layers", {{shot, [](int f) { return Dense(unsigned(f)); }}, {shot, strokes(3, 100)},
                         {shot, [](int f) { return Dense(unsigned(f) + 50); }}}, 1, ghosts(1, 1, true)},
       {"faint pixels under seventy transparent layers", underMany, 0, ghosts(1, 0, false)},
+      // Ghosts whose tiles overlap (the next ones painted over the previous ones where both
+      // hold something, copied where only one does), as many as a frame change usually has.
+      {"three and three ghosts of faint pixels", {{shot, strokes(2, 90)}, {shot, speckles(12, 500)}, {shot, strokes(4, 3)}},
+       1, ghosts(3, 3, false)},
+      {"empty ghost frames between drawn ones, layers at other opacities",
+       {{shot, strokes(6, 200), true, 0.3f},
+        {shot, [clear](int f) { return f % 2 ? Stroke(f, 1) : clear; }, true, 0.5f},
+        {shot, speckles(13, 100)}},
+       1, ghosts(2, 3, false)},
+      {"tinted ghosts over a dense layer", {{shot, [](int f) { return Dense(unsigned(f) + 90); }}, {shot, speckles(14, 400)}},
+       1, ghosts(3, 3, true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +201,7 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
       for (int f : setup.frames)
         layer->InsertFrame(std::make_unique<mq::Frame>(MTime(f, MTime::uiUnit()), setup.image(f)));
       layer->SetVisible(setup.visible);
+      layer->SetOpacity(setup.opacity);
     }
     m.SetActiveLayer(kCam, c.active, true);
     // A walk: forwards, a jump back, a layer toggled on and off, the same frame again.
