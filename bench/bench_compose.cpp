@@ -13,7 +13,8 @@
 //   arg 1: the same with three previous and three next ghosts
 //   arg 2: dense layers (every pixel drawn), ghosts off
 //   arg 3: dense layers with ghosts
-// Each row prints change_ms, memcpy_ms and x_memcpy (target at most 10 for sparse layers).
+// Each row prints change_ms, memcpy_ms and x_memcpy (target at most 10 for sparse layers,
+// with ghosts or without).
 
 #include <chrono>
 #include <cmath>
