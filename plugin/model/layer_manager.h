@@ -221,6 +221,22 @@ class LayerManager : public QObject {
   bool forceRecompose_ = false;
   QImage ghostPrevImage_;
   QImage ghostImage_;
+  // What the shared ghost images were last built from. A composition that finds the same
+  // settings and the same pixels at every ghost position (a layer shown or hidden, another
+  // layer drawn on, the same frame again) keeps them as they are.
+  struct GhostSource {
+    int prevCount = 0;  // 0: that side is off
+    int nextCount = 0;
+    bool tint = false;
+    QRgb prevTint = 0;
+    QRgb nextTint = 0;
+    std::vector<qint64> pixels;  // each ghost position's pixel key (0: none), previous then next
+    bool operator==(const GhostSource& o) const {
+      return prevCount == o.prevCount && nextCount == o.nextCount && tint == o.tint && prevTint == o.prevTint &&
+             nextTint == o.nextTint && pixels == o.pixels;
+    }
+  };
+  GhostSource ghostSource_;
   // The stroke belongs to the camera it was begun on; other cameras never show it.
   QString strokeCamera_;
   bool selectionPrepared_ = false;  // the kind 8 stroke's selection has been lifted
@@ -236,8 +252,11 @@ class LayerManager : public QObject {
   // LiftSelection does it unconditionally (a commit before any composition).
   void PrepareSelection(Layer* layer);
   void LiftSelection(Layer* layer);
-  // Ghosts of `active` into `prev` and `all` (previous and next, previous underneath).
-  void BuildGhosts(Layer* active, QImage& prev, TiledCanvas& prevTiles, QImage& all, TiledCanvas& allTiles);
+  // Ghosts of `active` into `prev` and `all` (previous and next, previous underneath). With
+  // `last`, the images are kept when they were built from the same source and not written
+  // to since, and `last` is then what they hold.
+  void BuildGhosts(Layer* active, QImage& prev, TiledCanvas& prevTiles, QImage& all, TiledCanvas& allTiles,
+                   GhostSource* last = nullptr);
   // The stroke's new content in strokeImage_ (segments rasterised since the last call, or
   // the shape repainted); the rectangle that changed.
   QRect UpdateStrokeImage(Layer* active);

@@ -123,33 +123,46 @@ void LayerManager::DrawStroke(QPainter& painter, const QRect& area) {
 }
 
 void LayerManager::BuildGhosts(Layer* active, QImage& prev, TiledCanvas& prevTiles, QImage& all,
-                               TiledCanvas& allTiles) {
+                               TiledCanvas& allTiles, GhostSource* last) {
   const Preferences& p = prefs();
+  GhostSource source;
+  source.prevCount = p.ghostPrev ? std::max(p.ghostPrevCount, 0) : 0;
+  source.nextCount = p.ghostNext ? std::max(p.ghostNextCount, 0) : 0;
+  source.tint = p.ghostColorOverride;
+  source.prevTint = p.ghostColorOverridePrev.rgba();
+  source.nextTint = p.ghostColorOverrideNext.rgba();
+  // Farthest first, as they are drawn.
+  std::vector<Frame*> frames;
+  for (int i = source.prevCount; i >= 1; --i) frames.push_back(active->ShownFrame(-i));
+  for (int i = source.nextCount; i >= 1; --i) frames.push_back(active->ShownFrame(i));
+  for (Frame* frame : frames) source.pixels.push_back(frame ? frame->Image().cacheKey() : 0);
+  if (last && *last == source && prevTiles.Describes(prev) && allTiles.Describes(all)) return;
+
   // Farthest first at 0.4 / N, nearest last at 0.4.
-  auto drawGhosts = [active](QImage& target, TiledCanvas& tiles, int count, int direction) {
+  auto drawGhosts = [](QImage& target, TiledCanvas& tiles, Frame* const* ghosts, int count) {
     const double step = kNearestGhostOpacity / count;
-    for (int i = count; i >= 1; --i)
-      if (Frame* frame = active->ShownFrame(direction * i))
-        tiles.Draw(target, frame->Image(), frame->Tiles(), kNearestGhostOpacity - i * step + step);
+    for (int i = count; i >= 1; --i, ++ghosts)
+      if (Frame* frame = *ghosts) tiles.Draw(target, frame->Image(), frame->Tiles(), kNearestGhostOpacity - i * step + step);
   };
 
   // The shared ghost images are made when first needed (see the constructor).
   if (prev.isNull()) prev = NewCanvas();
   if (all.isNull()) all = NewCanvas();
   prevTiles.Clear(prev);
-  if (p.ghostPrev && p.ghostPrevCount > 0) {
-    drawGhosts(prev, prevTiles, p.ghostPrevCount, -1);
-    if (p.ghostColorOverride) prevTiles.Tint(prev, p.ghostColorOverridePrev);
+  if (source.prevCount > 0) {
+    drawGhosts(prev, prevTiles, frames.data(), source.prevCount);
+    if (source.tint) prevTiles.Tint(prev, p.ghostColorOverridePrev);
   }
   allTiles.Clear(all);
-  if (p.ghostNext && p.ghostNextCount > 0) {
-    drawGhosts(all, allTiles, p.ghostNextCount, +1);
-    if (p.ghostColorOverride) allTiles.Tint(all, p.ghostColorOverrideNext);
+  if (source.nextCount > 0) {
+    drawGhosts(all, allTiles, frames.data() + source.prevCount, source.nextCount);
+    if (source.tint) allTiles.Tint(all, p.ghostColorOverrideNext);
   }
   // Previous ghosts underneath the next ones (drawn from settled pixels).
   prevTiles.Seal(prev);
   allTiles.Draw(all, prev, prevTiles.Occupied(), 1.0, QPainter::CompositionMode_DestinationOver);
   allTiles.Seal(all);
+  if (last) *last = std::move(source);
 }
 
 void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
@@ -200,7 +213,8 @@ void LayerManager::ComposeAll(const QString& cam, QImage& composite) {
         BuildGhosts((*layers)[size_t(a)].get(), prev, prevTiles, all, allTiles);
         tiles.Draw(composite, all, allTiles.Occupied());
       } else {
-        BuildGhosts((*layers)[size_t(a)].get(), ghostPrevImage_, ghostPrevTiles_, ghostImage_, ghostTiles_);
+        BuildGhosts((*layers)[size_t(a)].get(), ghostPrevImage_, ghostPrevTiles_, ghostImage_, ghostTiles_,
+                    &ghostSource_);
         tiles.Draw(composite, ghostImage_, ghostTiles_.Occupied());
       }
     }

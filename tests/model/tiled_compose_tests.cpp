@@ -204,16 +204,42 @@ TEST_F(TiledComposeTest, EveryCompositeIsTheWholeComposition) {
       layer->SetOpacity(setup.opacity);
     }
     m.SetActiveLayer(kCam, c.active, true);
-    // A walk: forwards, a jump back, a layer toggled on and off, the same frame again.
-    const std::vector<std::pair<int, int>> walk = {{1, -1}, {2, -1}, {3, -1}, {6, -1}, {2, 0},
-                                                   {2, 0},  {4, -1}, {5, int(c.layers.size()) - 1},
-                                                   {5, -1}, {0, -1}};
+    // A walk: forwards, a jump back, a layer toggled on and off, the same frame again; then
+    // at one frame the active layer's neighbouring frames (its ghosts) drawn on in place,
+    // and the ghost settings changed.
+    using Change = std::function<void()>;
+    auto editGhosts = [&m] {
+      for (int offset : {-1, 1})
+        if (mq::Frame* frame = m.ActiveLayer(kCam)->CurrentFrame(offset)) {
+          QPainter painter(&frame->EditImage());
+          painter.fillRect(QRect(31, 30, 3, 40), QColor(200, 40, 90, 1));
+          painter.fillRect(QRect(60, 90, 50, 9), QColor(20, 240, 90, 200));
+        }
+      m.MarkCameraDirty(kCam);
+    };
+    auto changeSettings = [&m] {
+      mq::Preferences& p = mq::prefs();
+      p.ghostColorOverridePrev = QColor(0, 0, 255);
+      p.ghostNextCount = 1;
+      m.MarkCameraDirty(kCam);
+    };
+    struct Step {
+      int frame;
+      int toggle;  // the layer shown or hidden, -1 none
+      Change change;
+    };
+    const int last = int(c.layers.size()) - 1;
+    const std::vector<Step> walk = {{1, -1, {}}, {2, -1, {}}, {3, -1, {}},   {6, -1, {}},
+                                    {2, 0, {}},  {2, 0, {}},  {4, -1, {}},   {5, last, {}},
+                                    {5, -1, {}}, {4, -1, {}}, {4, -1, editGhosts}, {4, -1, changeSettings},
+                                    {0, -1, {}}};
     QImage before;
     for (std::size_t step = 0; step < walk.size(); ++step) {
-      const auto [frame, toggle] = walk[step];
+      const auto& [frame, toggle, change] = walk[step];
       mq::setCurrentFrame(frame);
       m.UpdateTime(frame, false);
       if (toggle >= 0) m.SetLayerVisible(kCam, toggle, !m.IsLayerVisible(kCam, toggle));
+      if (change) change();
       QImage* composite = m.Compose(kCam);
       ASSERT_NE(composite, nullptr);
       EXPECT_TRUE(mqtest::ImagesMatch(*composite, WholeComposition(m),
