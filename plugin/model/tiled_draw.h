@@ -11,7 +11,10 @@
 // (measured once with the painter itself, for each composition mode and opacity). Owed
 // passes add up per tile and are paid in one look at the tile, with the tables of all
 // those passes run together, just before the tile is painted again or the image is read:
-// a faint tile under ten transparent layers costs one look, not ten. The state below
+// a faint tile under ten transparent layers costs one look, not ten. A source tile that
+// lands on a transparent tile is copied where the painter, measured once per setting over
+// every straight-alpha pixel, leaves such pixels as they are (but alpha 0, stored as
+// zero, and alpha 1, whose drift the copy then owes). The state below
 // keeps, per target tile, whether anything was drawn there and whether an alpha-1 pixel
 // may be there, both on the safe side, and the drift it is owed.
 #pragma once
