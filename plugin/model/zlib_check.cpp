@@ -10,12 +10,17 @@ namespace mq {
 namespace {
 
 // The output window: the last 32 KiB (as far back as a distance reaches) plus the span
-// written between two slides, plus room for one more match and the 8-byte copies'
-// overshoot. About 250 KiB: it stays in a core's L2 cache.
+// written between two slides, plus room for what one step of the decoding loop writes
+// past that (two pairs of literals and a match) and the copies' overshoot. About 250 KiB:
+// it stays in a core's L2 cache.
 constexpr std::size_t kHistory = 32768;
 constexpr std::size_t kSpan = 192 * 1024;
 constexpr std::size_t kLimit = kHistory + kSpan;
-constexpr std::size_t kSlack = 258 + 16;
+constexpr std::size_t kMaxStep = 4 + 258;
+// How far a match copy may write past its end: the last 16-byte step's overshoot, which
+// later output overwrites.
+constexpr std::size_t kCopyOvershoot = 15;
+constexpr std::size_t kSlack = kMaxStep + kCopyOvershoot + 1;
 
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -63,14 +68,18 @@ class BitReader {
  public:
   BitReader(const std::uint8_t* begin, const std::uint8_t* end) : p_(begin), end_(end) {}
 
+  // At least 56 bits buffered afterwards; at least 8 bytes of input must be left.
+  void RefillFast() {
+    // Bytes beyond the whole ones taken land above `count_`; they are the next bytes of
+    // the stream, so the next refill ORs the same bits in again.
+    buf_ |= LoadLittleEndian64(p_) << count_;
+    p_ += (63 - count_) >> 3;
+    count_ |= 56;
+  }
   // At least 56 bits buffered afterwards.
   void Refill() {
     if (end_ - p_ >= 8) {
-      // Bytes beyond the whole ones taken land above `count_`; they are the next bytes
-      // of the stream, so the next refill ORs the same bits in again.
-      buf_ |= LoadLittleEndian64(p_) << count_;
-      p_ += (63 - count_) >> 3;
-      count_ |= 56;
+      RefillFast();
       return;
     }
     while (count_ <= 56) {
@@ -81,12 +90,12 @@ class BitReader {
       count_ += 8;
     }
   }
-  std::uint32_t Peek(int n) const { return static_cast<std::uint32_t>(buf_ & ((std::uint64_t{1} << n) - 1)); }
-  void Drop(int n) {
+  std::uint32_t Peek(unsigned n) const { return static_cast<std::uint32_t>(buf_ & ((std::uint64_t{1} << n) - 1)); }
+  void Drop(unsigned n) {
     buf_ >>= n;
     count_ -= n;
   }
-  std::uint32_t Take(int n) {
+  std::uint32_t Take(unsigned n) {
     const std::uint32_t v = Peek(n);
     Drop(n);
     return v;
@@ -95,8 +104,8 @@ class BitReader {
   void AlignToByte() { Drop(count_ & 7); }
   // Whole bytes buffered that came from the input (not stand-ins); negative once
   // stand-ins have been used.
-  long RealBytesBuffered() const { return count_ / 8 - pastEnd_; }
-  int Count() const { return count_; }
+  long RealBytesBuffered() const { return static_cast<long>(count_ / 8) - pastEnd_; }
+  unsigned Count() const { return count_; }
   // For stored data read straight from the input: the buffer must be empty.
   const std::uint8_t* Position() const { return p_; }
   std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
@@ -109,21 +118,74 @@ class BitReader {
   const std::uint8_t* p_;
   const std::uint8_t* end_;
   std::uint64_t buf_ = 0;
-  int count_ = 0;
+  unsigned count_ = 0;
   long pastEnd_ = 0;
 };
 
 enum class CodeKind { CodeLengths, Literals, Distances };
 
+// A table entry, one 32-bit word, so that a lookup is one load and what follows needs no
+// second table:
+//   bits 0-4    how many bits the entry takes from the stream: the code and the extra bits
+//               after it
+//   bits 8-11   the code's own length, where the extra bits start; for a link, how many
+//               bits after the root index the subtable
+//   bit 15      literal bytes: the value's low byte, and its high byte too when bit 7 is
+//               set (two short codes that fit in the root together)
+//   bit 14      nothing to go on with: the end of the block when bit 12 is set too, else a
+//               bit pattern no code has or a symbol the format rules out
+//   bit 13      a link: the value is where the subtable starts
+//   bits 16-31  the value: the literal, a length's or a distance's base, a code length
+//               symbol
+constexpr std::uint32_t kLiteral = 0x8000u;
+constexpr std::uint32_t kSpecial = 0x4000u;
+constexpr std::uint32_t kLink = 0x2000u;
+constexpr std::uint32_t kEndOfBlock = 0x1000u;
+constexpr std::uint32_t kPair = 0x0080u;
+
+// Bits 5 and 6 are always clear: masked with 63, the compiler shifts by the entry itself.
+inline unsigned EntryBits(std::uint32_t entry) { return entry & 63; }
+inline std::uint32_t EntryValue(std::uint32_t entry) { return entry >> 16; }
+
+// The value plus the extra bits after the code; `bits` is the buffer as it was before the
+// entry's bits were dropped.
+inline std::uint32_t ValueWithExtra(std::uint32_t entry, std::uint64_t bits) {
+  const std::uint64_t taken = bits & ((std::uint64_t{1} << EntryBits(entry)) - 1);
+  return EntryValue(entry) + static_cast<std::uint32_t>(taken >> ((entry >> 8) & 0xf));
+}
+
+constexpr std::uint32_t MakeEntry(std::uint32_t value, int codeLength, int extraBits, std::uint32_t flags) {
+  return (value << 16) | flags | (static_cast<std::uint32_t>(codeLength) << 8) |
+         static_cast<std::uint32_t>(codeLength + extraBits);
+}
+
+// The entry of symbol `s` with a code of `length` bits.
+inline std::uint32_t SymbolEntry(CodeKind kind, int s, int length) {
+  const auto symbol = static_cast<std::uint32_t>(s);
+  switch (kind) {
+    case CodeKind::CodeLengths:
+      return MakeEntry(symbol, length, 0, 0);
+    case CodeKind::Literals:
+      if (s < 256) return MakeEntry(symbol, length, 0, kLiteral);
+      if (s == 256) return MakeEntry(0, length, 0, kSpecial | kEndOfBlock);
+      // 286 and 287 have fixed codes but no meaning.
+      if (s < 286) return MakeEntry(kLengthBase[s - 257], length, kLengthExtra[s - 257], 0);
+      break;
+    case CodeKind::Distances:
+      // So have the distance codes 30 and 31.
+      if (s < 30) return MakeEntry(kDistBase[s], length, kDistExtra[s], 0);
+      break;
+  }
+  return MakeEntry(0, length, 0, kSpecial);
+}
+
 // A canonical Huffman code as a lookup table: the first `Root` bits index the root; a
-// longer code's root entry links to a subtable indexed by the bits after them. An entry
-// holds the symbol (low 16 bits) and the code's whole length (bits 16-20); length 0
-// marks a bit pattern no code has.
+// longer code's root entry links to a subtable indexed by the bits after them.
 template <int Root, std::size_t Capacity>
 class HuffmanTable {
- public:
-  static constexpr int kFast = Root;
+  static_assert(Capacity < 65536, "a link holds the subtable's start in 16 bits");
 
+ public:
   bool Build(const std::uint8_t* lengths, int count, CodeKind kind) {
     int counts[16] = {0};
     for (int s = 0; s < count; ++s) ++counts[lengths[s]];
@@ -137,8 +199,8 @@ class HuffmanTable {
       std::fill(linked_, linked_ + (1 << Root), 0u);
       generation_ = 1;
     }
-    used_ = 1 << kFast;
-    subBits_ = maxLength > kFast ? maxLength - kFast : 0;
+    used_ = 1 << Root;
+    subBits_ = maxLength > Root ? maxLength - Root : 0;
     // No codes at all is a valid table that refuses every pattern (a block may have
     // no distances); otherwise over-subscribed sets are refused, and incomplete ones
     // too, except a single one-bit code for literals or distances.
@@ -149,7 +211,7 @@ class HuffmanTable {
     }
     if (maxLength > 0 && left > 0 && (kind == CodeKind::CodeLengths || maxLength != 1)) return false;
     // A complete code writes every root entry below; the others leave gaps to refuse.
-    if (left > 0) std::fill(entries_, entries_ + (1 << kFast), 0u);
+    if (left > 0) std::fill(entries_, entries_ + (1 << Root), kSpecial);
     if (maxLength == 0) return true;
 
     int next[16] = {0};
@@ -163,43 +225,55 @@ class HuffmanTable {
       if (!length) continue;
       const std::uint32_t code = static_cast<std::uint32_t>(next[length]++);
       const std::uint32_t reversed = Reverse(code, length);
-      const std::uint32_t entry = static_cast<std::uint32_t>(s) | (static_cast<std::uint32_t>(length) << 16);
-      if (length <= kFast) {
-        for (std::uint32_t i = reversed; i < (1u << kFast); i += 1u << length) entries_[i] = entry;
+      const std::uint32_t entry = SymbolEntry(kind, s, length);
+      if (length <= Root) {
+        for (std::uint32_t i = reversed; i < (1u << Root); i += 1u << length) entries_[i] = entry;
         continue;
       }
-      const std::uint32_t root = reversed & ((1u << kFast) - 1);
+      const std::uint32_t root = reversed & ((1u << Root) - 1);
       if (linked_[root] != generation_) {
         linked_[root] = generation_;
         const std::size_t size = std::size_t{1} << subBits_;
         if (used_ + size > Capacity) return false;
-        std::fill(entries_ + used_, entries_ + used_ + size, 0u);
-        entries_[root] = kLink | static_cast<std::uint32_t>(used_);
+        std::fill(entries_ + used_, entries_ + used_ + size, kSpecial);
+        entries_[root] = MakeEntry(static_cast<std::uint32_t>(used_), subBits_, 0, kLink);
         used_ += size;
       }
-      const std::uint32_t start = entries_[root] & 0xffffu;
-      const int rest = length - kFast;
-      for (std::uint32_t i = reversed >> kFast; i < (1u << subBits_); i += 1u << rest)
+      const std::uint32_t start = EntryValue(entries_[root]);
+      const int rest = length - Root;
+      for (std::uint32_t i = reversed >> Root; i < (1u << subBits_); i += 1u << rest)
         entries_[start + i] = entry;
     }
+    if (kind == CodeKind::Literals) PairLiterals();
     return true;
   }
 
-  // Needs at least 15 bits buffered.
-  bool Decode(BitReader& bits, int& symbol) const {
-    std::uint32_t entry = entries_[bits.Peek(kFast)];
+  // Where a literal's code leaves room in the root for the code after it and that is a
+  // literal too, the entry gives both. The root entry of the bits after the first code
+  // is at a lower index (or the same, for index 0), so going down reads it unchanged.
+  void PairLiterals() {
+    // Without branches: which entries pair up follows no pattern a predictor could learn.
+    for (std::uint32_t i = 1u << Root; i-- > 0;) {
+      const std::uint32_t first = entries_[i];
+      const unsigned firstBits = EntryBits(first);
+      const std::uint32_t second = entries_[i >> firstBits];
+      const unsigned bothBits = firstBits + EntryBits(second);
+      const std::uint32_t pair = ((first & 0xff0000u) | ((second & 0xff0000u) << 8)) | kLiteral | kPair | bothBits;
+      const bool pairs = (first & second & kLiteral) && bothBits <= Root;
+      entries_[i] = pairs ? pair : first;
+    }
+  }
+
+  // The entry of the code at the start of `bits` (at least 15 bits buffered). Its bits
+  // are not dropped.
+  std::uint32_t Lookup(std::uint64_t bits) const {
+    std::uint32_t entry = entries_[bits & ((1u << Root) - 1)];
     if (entry & kLink)
-      entry = entries_[(entry & 0xffffu) +
-                       ((bits.Buffer() >> kFast) & ((std::uint64_t{1} << subBits_) - 1))];
-    const int length = static_cast<int>((entry >> 16) & 0x1f);
-    if (!length) return false;
-    bits.Drop(length);
-    symbol = static_cast<int>(entry & 0xffffu);
-    return true;
+      entry = entries_[EntryValue(entry) + ((bits >> Root) & ((1u << ((entry >> 8) & 0xf)) - 1))];
+    return entry;
   }
 
  private:
-  static constexpr std::uint32_t kLink = 0x80000000u;
   std::uint32_t entries_[Capacity];
   std::uint32_t linked_[1 << Root] = {};
   std::uint32_t generation_ = 0;
@@ -208,42 +282,91 @@ class HuffmanTable {
 };
 
 // Room for the root and a subtable per symbol that can have a long code: 288
-// literal/length symbols, 32 distance symbols. Small roots keep building a block's tables
-// cheap (a sparse canvas under a fast deflate is dozens of blocks); code lengths are at
-// most 7 bits, so their root is the whole table.
-using LiteralTable = HuffmanTable<10, 1024 + 288 * 32>;
-using DistanceTable = HuffmanTable<8, 256 + 32 * 128>;
+// literal/length symbols, 32 distance symbols. An 11-bit root holds nearly every literal
+// and length code of a frame and pairs many literals; a 12-bit one decodes no faster, as
+// building it costs more per block (a dense frame is dozens of blocks) than it saves
+// there, and a 10-bit one is slower. Code lengths are at most 7 bits, so their root is
+// the whole table.
+constexpr int kLiteralRoot = 11;
+constexpr int kDistanceRoot = 8;
+using LiteralTable = HuffmanTable<kLiteralRoot, (1 << kLiteralRoot) + 288 * (1 << (15 - kLiteralRoot))>;
+using DistanceTable = HuffmanTable<kDistanceRoot, (1 << kDistanceRoot) + 32 * (1 << (15 - kDistanceRoot))>;
 using CodeLengthTable = HuffmanTable<7, 128>;
 
-// Copies a match of `length` bytes from `distance` back. Writes up to 7 bytes past the
-// end, which the window's slack absorbs and later output overwrites.
+inline void Copy8(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint64_t v;
+  std::memcpy(&v, src, 8);
+  std::memcpy(dst, &v, 8);
+}
+
+inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint64_t v[2];
+  std::memcpy(v, src, 16);
+  std::memcpy(dst, v, 16);
+}
+
+// Copies a match of `length` bytes from `distance` back, whole words at a time, writing
+// up to kCopyOvershoot bytes past its end. Where source and destination overlap within a
+// word, the period is repeated first.
 inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
-  const std::uint8_t* src = dst - distance;
-  if (distance >= 8) {
-    std::uint8_t* const end = dst + length;
+  std::uint8_t* const end = dst + length;
+  if (distance >= 16) {
+    const std::uint8_t* src = dst - distance;
     do {
-      std::memcpy(dst, src, 8);
+      Copy16(dst, src);
+      dst += 16;
+      src += 16;
+    } while (dst < end);
+  } else if (distance >= 8) {
+    const std::uint8_t* src = dst - distance;
+    do {
+      Copy8(dst, src);
       dst += 8;
       src += 8;
     } while (dst < end);
-  } else if (distance == 1) {
-    std::memset(dst, src[0], length);
-  } else if (distance == 2 || distance == 4) {
-    // A period that divides 8: one 8-byte pattern repeats it.
+  } else if (distance == 1 || distance == 2 || distance == 4) {
+    // A period that divides 8: one 8-byte pattern repeats it. Runs of one byte (distance
+    // 1) are most of what a drawing's rows hold.
     std::uint64_t pattern;
-    if (distance == 4) {
-      std::uint32_t v;
-      std::memcpy(&v, src, 4);
-      pattern = v | (std::uint64_t{v} << 32);
-    } else {
+    if (distance == 1) {
+      pattern = dst[-1] * 0x0101010101010101ull;
+    } else if (distance == 2) {
       std::uint16_t v;
-      std::memcpy(&v, src, 2);
+      std::memcpy(&v, dst - 2, 2);
       pattern = v * 0x0001000100010001ull;
+    } else {
+      std::uint32_t v;
+      std::memcpy(&v, dst - 4, 4);
+      pattern = v | (std::uint64_t{v} << 32);
     }
-    for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, &pattern, 8);
+    do {
+      std::memcpy(dst, &pattern, 8);
+      std::memcpy(dst + 8, &pattern, 8);
+      dst += 16;
+    } while (dst < end);
   } else {
-    for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
+    // 3, 5, 6 or 7: each 8-byte step from one period back adds one period, until a
+    // whole number of periods covers at least 8 bytes; from there 8-byte steps copy
+    // from that far back, which is written and in phase.
+    std::uint8_t* const start = dst;
+    do {
+      Copy8(dst, dst - distance);
+      dst += distance;
+    } while (dst < end && dst < start + 8);
+    const std::size_t back = static_cast<std::size_t>(dst - start);
+    while (dst < end) {
+      Copy8(dst, dst - back);
+      dst += 8;
+    }
   }
+}
+
+// Writes a literal entry's one or two bytes; both bytes are stored either way (the
+// window has room past any position a literal is written at).
+inline void PutLiterals(std::uint8_t* window, std::size_t& pos, std::uint32_t entry) {
+  window[pos] = static_cast<std::uint8_t>(entry >> 16);
+  window[pos + 1] = static_cast<std::uint8_t>(entry >> 24);
+  pos += 1 + ((entry & kPair) >> 7);
 }
 
 struct Scratch {
@@ -367,8 +490,10 @@ class Inflater {
     const int total = literals + distances;
     for (int n = 0; n < total;) {
       bits.Refill();
-      int symbol = 0;
-      if (!s_.codeLengths.Decode(bits, symbol)) return false;
+      const std::uint32_t entry = s_.codeLengths.Lookup(bits.Buffer());
+      if (entry & kSpecial) return false;
+      bits.Drop(EntryBits(entry));
+      const int symbol = static_cast<int>(EntryValue(entry));
       if (symbol < 16) {
         lengths[n++] = static_cast<std::uint8_t>(symbol);
         continue;
@@ -409,30 +534,83 @@ class Inflater {
         pos = pos_;
         end = expected_ - base_;
       }
-      // 56 bits cover the longest symbol: 15 + 5 extra + 15 + 13 extra.
+      // The fast loop: while a whole step fits before both the window's limit and the
+      // output's end, and two refills' worth of input is left, nothing in a step can
+      // overrun, so only the stream's own validity is checked. A refill gives 56 bits: a
+      // length with its extra bits and a distance with its extra bits take at most 48,
+      // three literals at most 45.
+      const std::size_t fastEnd = std::min(kLimit, end > kMaxStep ? end - kMaxStep : 0);
+      while (pos < fastEnd && bits.Left() >= 16) {
+        bits.RefillFast();
+        std::uint32_t entry = literals.Lookup(bits.Buffer());
+        if (entry & kLiteral) {
+          bits.Drop(EntryBits(entry));
+          PutLiterals(window, pos, entry);
+          entry = literals.Lookup(bits.Buffer());
+          if (entry & kLiteral) {
+            bits.Drop(EntryBits(entry));
+            PutLiterals(window, pos, entry);
+            entry = literals.Lookup(bits.Buffer());
+            if (entry & kLiteral) {
+              bits.Drop(EntryBits(entry));
+              PutLiterals(window, pos, entry);
+              continue;
+            }
+          }
+          // At least 26 bits are left, enough for the code looked up; the refill adds
+          // bits above them for the rest.
+          bits.RefillFast();
+        }
+        if (entry & kSpecial) {
+          if (entry & kEndOfBlock) {
+            bits.Drop(EntryBits(entry));
+            ok = true;
+          }
+          goto done;
+        }
+        std::uint64_t saved = bits.Buffer();
+        bits.Drop(EntryBits(entry));
+        const std::size_t length = ValueWithExtra(entry, saved);
+        entry = distances.Lookup(bits.Buffer());
+        if (entry & kSpecial) goto done;
+        saved = bits.Buffer();
+        bits.Drop(EntryBits(entry));
+        const std::size_t distance = ValueWithExtra(entry, saved);
+        // After a slide the window holds the last 32 KiB, as far as any distance reaches.
+        if (distance > pos) goto done;
+        CopyMatch(window + pos, distance, length);
+        pos += length;
+      }
+      if (pos >= kLimit) continue;
+      // One symbol near the end of the input or the output, with every bound checked.
       bits.Refill();
-      int symbol = 0;
-      if (!literals.Decode(bits, symbol)) break;
-      if (symbol < 256) {
-        if (pos >= end) break;
-        window[pos++] = static_cast<std::uint8_t>(symbol);
+      std::uint32_t entry = literals.Lookup(bits.Buffer());
+      if (entry & kLiteral) {
+        if (pos + 1 + ((entry & kPair) ? 1 : 0) > end) break;
+        bits.Drop(EntryBits(entry));
+        PutLiterals(window, pos, entry);
         continue;
       }
-      if (symbol == 256) {
-        ok = true;
+      if (entry & kSpecial) {
+        if (entry & kEndOfBlock) {
+          bits.Drop(EntryBits(entry));
+          ok = true;
+        }
         break;
       }
-      symbol -= 257;
-      if (symbol >= 29) break;
-      const std::size_t length = kLengthBase[symbol] + bits.Take(kLengthExtra[symbol]);
-      int code = 0;
-      if (!distances.Decode(bits, code) || code >= 30) break;
-      const std::size_t distance = kDistBase[code] + bits.Take(kDistExtra[code]);
-      // After a slide the window holds the last 32 KiB, as far as any distance reaches.
+      std::uint64_t saved = bits.Buffer();
+      bits.Drop(EntryBits(entry));
+      const std::size_t length = ValueWithExtra(entry, saved);
+      entry = distances.Lookup(bits.Buffer());
+      if (entry & kSpecial) break;
+      saved = bits.Buffer();
+      bits.Drop(EntryBits(entry));
+      const std::size_t distance = ValueWithExtra(entry, saved);
       if (distance > pos || length > end - pos) break;
       CopyMatch(window + pos, distance, length);
       pos += length;
     }
+  done:
     stream = bits;
     pos_ = pos;
     return ok;
