@@ -466,6 +466,25 @@ inline uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+#ifdef __SSE2__
+// One pixel's four bytes as the low four 16-bit lanes, and back (the lanes hold 0..255).
+// Adding two such as bytes (_mm_add_epi8) wraps each sum to a byte and leaves the high
+// bytes zero.
+inline __m128i LoadPixel(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+inline void StorePixel(uint8_t* p, __m128i lanes) {
+  const int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+  std::memcpy(p, &v, 4);
+}
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+#endif
+
 // Reverses one row's filter into `out`; `prev` is the previous unfiltered row or null.
 bool Unfilter(int type, const uint8_t* in, const uint8_t* prev, uint8_t* out, size_t n) {
   constexpr size_t bpp = 4;
@@ -507,6 +526,18 @@ bool Unfilter(int type, const uint8_t* in, const uint8_t* prev, uint8_t* out, si
       return true;
     }
     case 3:
+#ifdef __SSE2__
+      // Each pixel depends on the one before: a pixel's four channels at a time.
+      if (prev && n % bpp == 0) {
+        __m128i left = _mm_setzero_si128();
+        for (size_t i = 0; i < n; i += bpp) {
+          const __m128i average = _mm_srli_epi16(_mm_add_epi16(left, LoadPixel(prev + i)), 1);
+          left = _mm_add_epi8(LoadPixel(in + i), average);
+          StorePixel(out + i, left);
+        }
+        return true;
+      }
+#endif
       for (size_t i = 0; i < n; ++i) {
         const int left = i >= bpp ? out[i - bpp] : 0;
         const int up = prev ? prev[i] : 0;
@@ -514,6 +545,28 @@ bool Unfilter(int type, const uint8_t* in, const uint8_t* prev, uint8_t* out, si
       }
       return true;
     case 4:
+#ifdef __SSE2__
+      // As Paeth above, a pixel's four channels at a time: the nearest of left, up and
+      // upper left to left + up - upper left, ties going to left, then up.
+      if (prev && n % bpp == 0) {
+        __m128i left = _mm_setzero_si128(), upLeft = _mm_setzero_si128();
+        for (size_t i = 0; i < n; i += bpp) {
+          const __m128i up = LoadPixel(prev + i);
+          const __m128i fromUp = _mm_sub_epi16(up, upLeft);      // p - left
+          const __m128i fromLeft = _mm_sub_epi16(left, upLeft);  // p - up
+          const __m128i pa = Abs16(fromUp);
+          const __m128i pb = Abs16(fromLeft);
+          const __m128i pc = Abs16(_mm_add_epi16(fromUp, fromLeft));
+          const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+          __m128i predictor = Select(_mm_cmpeq_epi16(pb, least), up, upLeft);
+          predictor = Select(_mm_cmpeq_epi16(pa, least), left, predictor);
+          left = _mm_add_epi8(LoadPixel(in + i), predictor);
+          StorePixel(out + i, left);
+          upLeft = up;
+        }
+        return true;
+      }
+#endif
       for (size_t i = 0; i < n; ++i) {
         const int left = i >= bpp ? out[i - bpp] : 0;
         const int up = prev ? prev[i] : 0;

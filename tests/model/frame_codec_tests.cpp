@@ -336,6 +336,36 @@ TEST(PngCodec, EveryRowFilterAndSplitDataDecodeAsQtDoes) {
   }
 }
 
+// Rows of random bytes under every filter, the first row under each in turn: decoded
+// exactly as Qt decodes them. Every byte is random, so Paeth meets every order of its
+// three neighbours; every other row takes only three values, so its ties come up often.
+TEST(PngCodec, EveryRowFilterOnDenseRowsDecodesAsQtDoes) {
+  std::mt19937 rng(23);
+  constexpr int kHeight = 40;
+  for (const int width : {1, 3, 37}) {
+    for (int first = 0; first < 5; ++first) {
+      HandMadeHeader header;
+      header.width = static_cast<uint32_t>(width);
+      header.height = kHeight;
+      const int stride = width * 4 + 1;
+      QByteArray raw(stride * kHeight, 0);
+      for (int y = 0; y < kHeight; ++y) {
+        char* row = raw.data() + y * stride;
+        row[0] = static_cast<char>(y == 0 ? first : static_cast<int>(rng() % 5));
+        const unsigned values = y % 2 ? 256 : 3;
+        for (int i = 1; i < stride; ++i) row[i] = static_cast<char>(rng() % values);
+      }
+      const QByteArray png = HandMadePng(raw, 1 << 20, header);
+      QImage expected;
+      ASSERT_TRUE(expected.loadFromData(png, "PNG"));
+      QImage decoded;
+      ASSERT_TRUE(mq::DecodePng(png, decoded, width, kHeight));
+      EXPECT_TRUE(ImagesMatch(decoded, expected.convertToFormat(QImage::Format_RGBA8888),
+                              QString("dense_filters_w%1_first%2").arg(width).arg(first)));
+    }
+  }
+}
+
 // Files of the kinds our writer never makes, built by hand with known pixels: 16-bit
 // samples (rounded to the nearest 8-bit value), interlacing (including passes that are
 // empty on a small image), a packed palette with transparency. Each must decode to those
