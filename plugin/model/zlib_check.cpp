@@ -220,11 +220,13 @@ class HuffmanTable {
       next[l] = code;
     }
     // counts[0] was zeroed, so next[1] starts at 0 as canonical codes do.
+    std::uint16_t literalCodes[256];
     for (int s = 0; s < count; ++s) {
       const int length = lengths[s];
       if (!length) continue;
       const std::uint32_t code = static_cast<std::uint32_t>(next[length]++);
       const std::uint32_t reversed = Reverse(code, length);
+      if (s < 256) literalCodes[s] = static_cast<std::uint16_t>(reversed);
       const std::uint32_t entry = SymbolEntry(kind, s, length);
       if (length <= Root) {
         for (std::uint32_t i = reversed; i < (1u << Root); i += 1u << length) entries_[i] = entry;
@@ -244,23 +246,29 @@ class HuffmanTable {
       for (std::uint32_t i = reversed >> Root; i < (1u << subBits_); i += 1u << rest)
         entries_[start + i] = entry;
     }
-    if (kind == CodeKind::Literals) PairLiterals();
+    if (kind == CodeKind::Literals) PairLiterals(lengths, literalCodes);
     return true;
   }
 
   // Where a literal's code leaves room in the root for the code after it and that is a
-  // literal too, the entry gives both. The root entry of the bits after the first code
-  // is at a lower index (or the same, for index 0), so going down reads it unchanged.
-  void PairLiterals() {
-    // Without branches: which entries pair up follows no pattern a predictor could learn.
-    for (std::uint32_t i = 1u << Root; i-- > 0;) {
-      const std::uint32_t first = entries_[i];
-      const unsigned firstBits = EntryBits(first);
-      const std::uint32_t second = entries_[i >> firstBits];
-      const unsigned bothBits = firstBits + EntryBits(second);
-      const std::uint32_t pair = ((first & 0xff0000u) | ((second & 0xff0000u) << 8)) | kLiteral | kPair | bothBits;
-      const bool pairs = (first & second & kLiteral) && bothBits <= Root;
-      entries_[i] = pairs ? pair : first;
+  // literal too, the entry gives both. `codes` holds the literals' codes, bit-reversed.
+  // Without branches: which entries pair up follows no pattern a predictor could learn.
+  void PairLiterals(const std::uint8_t* lengths, const std::uint16_t* codes) {
+    // The entries of the bits after a first code, as they were before pairing: a first
+    // code has at least one bit, so those bits index the lower half.
+    std::uint32_t after[1 << (Root - 1)];
+    std::copy(entries_, entries_ + (1 << (Root - 1)), after);
+    for (int s = 0; s < 256; ++s) {
+      const unsigned length = lengths[s];
+      if (length == 0 || length >= Root) continue;
+      const std::uint32_t first = static_cast<std::uint32_t>(s) << 16 | kLiteral | kPair;
+      for (std::uint32_t k = 0; k < (1u << (Root - length)); ++k) {
+        const std::uint32_t second = after[k];
+        const unsigned bothBits = length + EntryBits(second);
+        const std::uint32_t i = codes[s] | (k << length);
+        entries_[i] = (second & kLiteral) && bothBits <= Root ? first | ((second & 0xff0000u) << 8) | bothBits
+                                                            : entries_[i];
+      }
     }
   }
 
