@@ -349,14 +349,19 @@ class DeflateWriter {
   int bit_ = 0;
 };
 
-// What `tokens` inflate to after `out`.
+// What `tokens` inflate to after `out`; a copy from before the start (which a decoder
+// refuses) gives zeros.
 void Expand(const std::vector<Token>& tokens, Bytes& out) {
   for (const Token& t : tokens) {
     if (t.distance == 0) {
       out.push_back(static_cast<std::uint8_t>(t.value));
       continue;
     }
-    for (int i = 0; i < t.value; ++i) out.push_back(out[out.size() - static_cast<std::size_t>(t.distance)]);
+    const auto distance = static_cast<std::size_t>(t.distance);
+    for (int i = 0; i < t.value; ++i) {
+      const std::uint8_t byte = distance <= out.size() ? out[out.size() - distance] : 0;
+      out.push_back(byte);
+    }
   }
 }
 
