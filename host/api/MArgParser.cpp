@@ -32,11 +32,13 @@ bool looksLikeFlag(const Value& v) {
   return s.size() >= 2 && s[0] == '-' && std::isalpha(static_cast<unsigned char>(s[1]));
 }
 
-// A number given as a number, or as text that is wholly a number.
+// A finite number given as a number, or as text that is wholly a number. A literal past
+// the range of a double reads as infinity, which no flag can hold and no scene file can
+// write back.
 bool numeric(const Value& v, double& out) {
   if (v.type() == Type::Int || v.type() == Type::Float) {
     out = v.asFloat();
-    return true;
+    return std::isfinite(out);
   }
   if (v.type() != Type::String) return false;
   bool ok = false;

@@ -68,6 +68,8 @@ const Row kRows[] = {
     {"negative_unsigned", {Value("-u"), Value(-1), Value("cam")},
      "Invalid argument for flag -u: '-1' is not an unsigned int"},
     {"bad_bool", {Value("-b"), Value("maybe"), Value("cam")}, "Invalid argument for flag -b: 'maybe' is not a bool"},
+    // A literal past a double's range reads as infinity; no flag holds it.
+    {"infinite_double", {Value("-d"), Value(1e308 * 10), Value("cam")}, "Invalid argument for flag -d: 'inf' is not a float"},
     {"array_for_string", {Value("-s"), Value(std::vector<int>{1}), Value("cam")},
      "Invalid argument for flag -s: an array is not a string"},
     {"second_use_of_single_flag", {Value("-n"), Value("-none"), Value("cam")}, "Flag -none may only be used once"},
