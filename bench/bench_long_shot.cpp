@@ -11,7 +11,8 @@
 //   draw300      300 frames drawn one after the other on one layer, three pencil strokes a
 //                frame, each through the draw gate and the stroke command as the draw tool
 //                does, the composite brought up to date after each as a view would
-//                (save_peak_MiB: the peak once the shot is saved, for its file size)
+//                (save_peak_MiB: the peak once the shot is saved, for its file size;
+//                save_s: the time that save took)
 //   scrub2000    a 2000-frame, 3-layer shot (made beforehand by another child) opened and
 //                scrubbed frame by frame, composed at every frame (without a budget only
 //                the first 300 frames: every frame shown would stay decoded)
@@ -174,9 +175,13 @@ int ChildDraw(const std::string& path, int budget) {
   // The peak of drawing; the save that follows (for the file's size) encodes on every
   // core and has a peak of its own, printed after it.
   const long drawing = StatusKb("VmHWM:");
-  if (!Run("file -rename \"" + path + "\"") || !Run("file -save -type \"mayaBinary\"")) return 7;
-  std::printf("RESULT %ld %ld %lld %ld\n", drawing, base, static_cast<long long>(std::filesystem::file_size(path)),
-              StatusKb("VmHWM:"));
+  if (!Run("file -rename \"" + path + "\"")) return 7;
+  const auto start = Clock::now();
+  if (!Run("file -save -type \"mayaBinary\"")) return 7;
+  const long long saveUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  std::printf("RESULT %ld %ld %lld %ld %lld\n", drawing, base, static_cast<long long>(std::filesystem::file_size(path)),
+              StatusKb("VmHWM:"), saveUs);
   return 0;
 }
 
@@ -264,7 +269,7 @@ void BM_PeakMemory(benchmark::State& state) {
       r = Child({"draw", TempDir() + "/draw300.mb", std::to_string(budget)});
     }
   }
-  if (r.size() != 4) {
+  if (r.size() != (scrub ? 4u : 5u)) {
     state.SkipWithError("the child failed");
     return;
   }
@@ -274,7 +279,10 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["base_MiB"] = base;
   state.counters["file_MiB"] = file;
   state.counters["bound_MiB"] = budget > 0 ? file + budget + 64 : 0;
-  if (!scrub) state.counters["save_peak_MiB"] = r[3] / 1024.0;
+  if (!scrub) {
+    state.counters["save_peak_MiB"] = r[3] / 1024.0;
+    state.counters["save_s"] = r[4] / 1e6;
+  }
 }
 BENCHMARK(BM_PeakMemory)
     ->ArgNames({"scrub", "budget"})
