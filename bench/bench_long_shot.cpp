@@ -12,7 +12,8 @@
 //                frame, each through the draw gate and the stroke command as the draw tool
 //                does, the composite brought up to date after each as a view would
 //                (save_peak_MiB: the peak once the shot is saved, for its file size;
-//                save_s: the time that save took)
+//                save_s: the time that save took; after_save_MiB: the resident size once
+//                it is done, which what the save's threads leave behind would raise)
 //   scrub2000    a 2000-frame, 3-layer shot (made beforehand by another child) opened and
 //                scrubbed frame by frame, composed at every frame (without a budget only
 //                the first 300 frames: every frame shown would stay decoded)
@@ -180,8 +181,9 @@ int ChildDraw(const std::string& path, int budget) {
   if (!Run("file -save -type \"mayaBinary\"")) return 7;
   const long long saveUs =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-  std::printf("RESULT %ld %ld %lld %ld %lld\n", drawing, base, static_cast<long long>(std::filesystem::file_size(path)),
-              StatusKb("VmHWM:"), saveUs);
+  std::printf("RESULT %ld %ld %lld %ld %lld %ld\n", drawing, base,
+              static_cast<long long>(std::filesystem::file_size(path)), StatusKb("VmHWM:"), saveUs,
+              StatusKb("VmRSS:"));
   return 0;
 }
 
@@ -269,7 +271,7 @@ void BM_PeakMemory(benchmark::State& state) {
       r = Child({"draw", TempDir() + "/draw300.mb", std::to_string(budget)});
     }
   }
-  if (r.size() != (scrub ? 4u : 5u)) {
+  if (r.size() != (scrub ? 4u : 6u)) {
     state.SkipWithError("the child failed");
     return;
   }
@@ -282,6 +284,7 @@ void BM_PeakMemory(benchmark::State& state) {
   if (!scrub) {
     state.counters["save_peak_MiB"] = r[3] / 1024.0;
     state.counters["save_s"] = r[4] / 1e6;
+    state.counters["after_save_MiB"] = r[5] / 1024.0;
   }
 }
 BENCHMARK(BM_PeakMemory)
