@@ -23,6 +23,7 @@
 
 #include "core/host_interface.h"
 #include "data/layer_data_codec.h"
+#include "model/canvas_budget.h"
 #include "model/frame.h"
 #include "model/layer.h"
 #include "model/layer_manager.h"
@@ -635,7 +636,7 @@ void Apply(Document& doc, LayerManager& manager) {
 }
 
 // The layers the writers save, and the PNG of every frame, encoded where a frame has no
-// PNG bytes (on the worker threads; each thread touches only its own frames).
+// PNG bytes (on encoder threads, as many as the decoded-canvas budget leaves room for).
 struct Snapshot {
   struct Cam {
     QString name;
@@ -665,9 +666,7 @@ Snapshot Take(const LayerManager& manager) {
     }
     snap.cameras.push_back(std::move(cam));
   }
-  snap.pngs.resize(frames.size());
-  layerdata::ParallelFor(frames.size(),
-                         [&](std::size_t i) { snap.pngs[i] = frames[i]->Png(); });
+  snap.pngs = CanvasBudget::Instance().SavePngs(frames, layerdata::WorkerThreads());
   return snap;
 }
 

@@ -1,6 +1,8 @@
 #include "model/canvas_budget.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +17,8 @@ namespace {
 // How far past the budget the decoded total may run, while the worker catches up, before
 // a trim outside a stroke waits for it: one canvas.
 constexpr qint64 kSlackBytes = qint64(4) << 20;
+// Budget bytes per worker: an eighth of the budget goes to encoders' buffers.
+constexpr qint64 kBytesPerWorker = qint64(64) << 20;
 
 bool alive = false;  // the instance exists (managers may outlive it at exit)
 
@@ -35,7 +39,7 @@ CanvasBudget::~CanvasBudget() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  for (std::thread& t : workers_) t.join();
 }
 
 void CanvasBudget::Add(LayerManager* manager) { managers_.push_back(manager); }
@@ -58,9 +62,23 @@ qint64 CanvasBudget::DecodedBytes() const {
   return total;
 }
 
-qint64 CanvasBudget::WorkerScratch() const {
+int CanvasBudget::Cores() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? int(std::min(cores, 1024u)) : 1;
+}
+
+int CanvasBudget::WorkerCount(qint64 limit, int cores) {
+  if (limit <= 0) return 0;
+  return int(std::max<qint64>(1, std::min<qint64>(limit / kBytesPerWorker, cores - 1)));
+}
+
+int CanvasBudget::Workers() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return worker_.joinable() ? kWorkerScratchBytes : 0;
+  return int(workers_.size());
+}
+
+qint64 CanvasBudget::WorkerScratchBytes() const {
+  return qint64(std::max(WorkerCount(LimitBytes(), Cores()), Workers())) * kWorkerScratchBytes;
 }
 
 int CanvasBudget::PendingEncodings() const { return int(pendingKeys_.size()); }
@@ -71,12 +89,23 @@ bool CanvasBudget::AnyStroke() const {
   return false;
 }
 
-void CanvasBudget::Enqueue(qint64 key, QImage image) {
+void CanvasBudget::Enqueue(qint64 key, QImage image, int workers) {
   pendingKeys_.insert(key);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back({key, std::move(image)});
-    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    // A worker for each job the running ones cannot take now, up to the count.
+    if (int(workers_.size()) < workers && int(queue_.size()) + busy_ > int(workers_.size())) {
+      try {
+        workers_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the running workers, or a waiting caller, take the job.
+        if (workers_.empty()) {
+          queue_.pop_back();
+          pendingKeys_.erase(key);
+        }
+      }
+    }
   }
   wake_.notify_one();
 }
@@ -88,20 +117,36 @@ void CanvasBudget::Run() {
     if (stop_) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    busy_ = true;
+    ++busy_;
     lock.unlock();
     Done done{job.key, EncodePng(job.image)};
     job.image = QImage();  // the shared reference goes before the result is handed over
     lock.lock();
     done_.push_back(std::move(done));
-    busy_ = false;
-    if (queue_.empty()) idle_.notify_all();
+    --busy_;
+    if (queue_.empty() && busy_ == 0) idle_.notify_all();
   }
+}
+
+void CanvasBudget::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!queue_.empty()) {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++busy_;
+    lock.unlock();
+    Done done{job.key, EncodePng(job.image)};
+    job.image = QImage();
+    lock.lock();
+    done_.push_back(std::move(done));
+    --busy_;
+  }
+  if (busy_ == 0) idle_.notify_all();
 }
 
 void CanvasBudget::WaitForWorker() {
   std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
 }
 
 void CanvasBudget::TakeBackEncodings() {
@@ -133,7 +178,7 @@ void CanvasBudget::Trim() {
 
   std::vector<Frame*> decoded;
   for (LayerManager* m : managers_) m->DecodedFrames(decoded);
-  qint64 total = WorkerScratch();
+  qint64 total = WorkerScratchBytes();
   for (LayerManager* m : managers_) total += m->WorkingBytes();
   for (Frame* f : decoded) total += f->DecodedBytes();
   if (total <= limit) return;
@@ -163,7 +208,7 @@ void CanvasBudget::Trim() {
       if (!f->NeedsEncoding()) continue;
       qint64 key = 0;
       QImage pixels = f->PixelsForEncoding(key);
-      if (!pendingKeys_.count(key)) Enqueue(key, std::move(pixels));
+      if (!pendingKeys_.count(key)) Enqueue(key, std::move(pixels), WorkerCount(limit, Cores()));
       total -= bytes;
     }
   };
@@ -173,6 +218,66 @@ void CanvasBudget::Trim() {
   TakeBackEncodings();
   total = held;
   pass();
+}
+
+namespace {
+
+// Without a limit a save encodes on threads of its own, as many as it is given: each
+// takes the next frame until none is left.
+void EncodeOnThreads(const std::vector<Frame*>& frames, const std::vector<std::size_t>& todo,
+                     std::vector<QByteArray>& pngs, int threads) {
+  std::atomic<std::size_t> next{0};
+  auto drain = [&] {
+    for (std::size_t j = next++; j < todo.size(); j = next++) pngs[todo[j]] = frames[todo[j]]->Png();
+  };
+  const std::size_t helpers = std::min<std::size_t>(todo.size(), std::size_t(std::max(1, threads))) - 1;
+  std::vector<std::thread> started;
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      started.emplace_back(drain);
+    } catch (const std::system_error&) {
+      break;  // the ones running, and this one, share the rest
+    }
+  }
+  drain();
+  for (std::thread& t : started) t.join();
+}
+
+}  // namespace
+
+std::vector<QByteArray> CanvasBudget::SavePngs(const std::vector<Frame*>& frames, int threads) {
+  TakeBackEncodings();
+  std::vector<QByteArray> pngs(frames.size());
+  std::vector<std::size_t> todo;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i]->NeedsEncoding())
+      todo.push_back(i);
+    else
+      pngs[i] = frames[i]->Png();  // the cache, or a blank canvas's bytes
+  }
+  if (todo.empty()) return pngs;
+  const qint64 limit = LimitBytes();
+  if (limit <= 0) {
+    EncodeOnThreads(frames, todo, pngs, threads);
+    return pngs;
+  }
+  // The workers the budget counts, and this thread: a new thread's buffers would come
+  // on top of the budget, whatever frames are released to make room.
+  const int workers = std::min(WorkerCount(limit, Cores()), std::max(1, threads) - 1);
+  if (workers > 0) {
+    for (std::size_t i : todo) {
+      qint64 key = 0;
+      QImage pixels = frames[i]->PixelsForEncoding(key);
+      if (!pendingKeys_.count(key)) Enqueue(key, std::move(pixels), workers);
+    }
+    Drain();
+    WaitForWorker();
+    TakeBackEncodings();
+  }
+  // Taken back, these are the caches; what none took (a frame outside every manager, a
+  // failed encoding) is encoded here.
+  for (std::size_t i : todo) pngs[i] = frames[i]->Png();
+  return pngs;
 }
 
 void CanvasBudget::Finish() {

@@ -10,7 +10,14 @@
 //    pixels it was made from; then the frame is clean and is released as above.
 // Nothing is ever lost: a released frame decodes again to the same bytes.
 //
-// Everything here but the worker's loop runs on the main thread.
+// The workers: one per 64 MiB of the budget (at least one, at most one a core but one),
+// started as encodings come and kept. Their encoders' buffers are counted against the
+// budget from the start, whether the threads run yet or not: memory a thread allocates
+// stays in its own heap and cannot be had from frames released by the main thread, so
+// the only encoders that cost nothing new are those the budget already counts. A save
+// encodes on them and on the calling thread (SavePngs), which adds no memory of its own.
+//
+// Everything here but the workers' loop runs on the main thread.
 #pragma once
 
 #include <condition_variable>
@@ -26,6 +33,7 @@
 
 namespace mq {
 
+class Frame;
 class LayerManager;
 
 class CanvasBudget {
@@ -49,15 +57,29 @@ class CanvasBudget {
   void Finish();
 
   // The decoded total of all layer managers (frames and working images), in bytes; a
-  // trim adds kWorkerScratchBytes to it once the worker runs.
+  // trim adds WorkerScratchBytes() to it.
   qint64 DecodedBytes() const;
   // The budget in bytes from the preference; 0 means no limit.
   static qint64 LimitBytes();
-  // What the worker's encoder keeps between encodings (its rows and output buffers),
-  // counted against the budget once the worker runs: memory the budget itself causes.
+  // What a worker's encoder keeps between encodings (its rows and output buffers):
+  // memory the budget itself causes.
   static constexpr qint64 kWorkerScratchBytes = qint64(8) << 20;
+  // How many workers a budget of `limit` bytes has (0 for no limit), at most `cores` - 1
+  // but at least one.
+  static int WorkerCount(qint64 limit, int cores);
+  // What a trim counts for the workers' buffers under the current limit: all the
+  // workers it may have, plus any that run beyond (after the limit was lowered).
+  qint64 WorkerScratchBytes() const;
   // Encodings queued or finished and not yet taken back.
   int PendingEncodings() const;
+
+  // The PNG bytes of every frame of `frames`, in their order, for a save. Frames that hold
+  // none (modified since last encoded) are encoded: under a limit on the calling thread
+  // and the workers (at most `threads` in all), so the save needs no memory the budget
+  // does not already count, and the encodings are taken back, so those frames are clean
+  // afterwards; without a limit on `threads` threads started for the call. `frames` must
+  // be distinct; nothing else may touch them until it returns.
+  std::vector<QByteArray> SavePngs(const std::vector<Frame*>& frames, int threads);
 
  private:
   CanvasBudget() = default;
@@ -69,12 +91,17 @@ class CanvasBudget {
     qint64 key;
     QByteArray png;
   };
-  void Enqueue(qint64 key, QImage image);
+  // Queues an encoding and starts workers, up to `workers`, while the queue has more
+  // jobs than the idle workers can take.
+  void Enqueue(qint64 key, QImage image, int workers);
   void TakeBackEncodings();
   void WaitForWorker();
   void Run();
+  // Encodes queued jobs on the calling thread until the queue runs dry.
+  void Drain();
   bool AnyStroke() const;
-  qint64 WorkerScratch() const;
+  int Workers() const;
+  static int Cores();
 
   std::vector<LayerManager*> managers_;
   std::set<qint64> pendingKeys_;  // main thread only
@@ -84,9 +111,9 @@ class CanvasBudget {
   std::condition_variable idle_;  // the main thread: the queue ran dry
   std::deque<Job> queue_;
   std::vector<Done> done_;
-  bool busy_ = false;
+  int busy_ = 0;  // encodings under way (workers and a draining caller)
   bool stop_ = false;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace mq

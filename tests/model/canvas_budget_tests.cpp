@@ -166,4 +166,67 @@ TEST_F(CanvasBudgetTest, AReleasedFrameKeepsItsBytesAndItsTiles) {
   EXPECT_EQ(first->Png(), png);
 }
 
+TEST_F(CanvasBudgetTest, ASaveGivesEveryFrameItsOwnBytesWhateverTheBudgetAndThreads) {
+  struct Case {
+    const char* name;
+    int budgetMB;  // 0: no limit
+    int threads;
+  };
+  const Case cases[] = {
+      {"no limit, one thread", 0, 1},
+      {"no limit, eight threads", 0, 8},
+      {"tiny budget, one thread", 1, 1},
+      {"tiny budget, eight threads", 1, 8},
+      {"budget with room for all, eight threads", 512, 8},
+  };
+  constexpr int kFrames = 12;
+  constexpr int kRewritten = 5;  // written to after the budget queued its encoding
+  std::vector<QImage> expected;
+  for (int f = 1; f <= kFrames; ++f) expected.push_back(Drawing(f + 3));
+  expected[kRewritten - 1].setPixelColor(7, 9, QColor(200, 10, 30, 40));
+  std::vector<QByteArray> reference;
+  for (const QImage& image : expected) reference.push_back(mq::EncodePng(image));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m = std::make_unique<mq::LayerManager>();
+    mq::prefs().decodedCanvasBudgetMB = 0;
+    mq::Layer* layer = AddLayer(kFrames, 3);
+    // Moving on from frame 1 during a stroke makes a tiny budget queue the encodings of
+    // every modified frame not on show without waiting for them; the save comes before
+    // they are taken back, and one frame is written to meanwhile, so its queued encoding
+    // describes pixels it no longer holds.
+    Show(1);
+    ASSERT_NE(m->BeginStroke(kCam, false), nullptr);
+    mq::prefs().decodedCanvasBudgetMB = c.budgetMB;
+    Show(2);
+    m->CancelStroke();
+    layer->FrameAt(kRewritten - 1)->EditImage().setPixelColor(7, 9, QColor(200, 10, 30, 40));
+    if (c.budgetMB == 1) {
+      EXPECT_GT(mq::CanvasBudget::Instance().PendingEncodings(), 0);
+    }
+    std::vector<mq::Frame*> frames;
+    for (int i = 0; i < kFrames; ++i) frames.push_back(layer->FrameAt(i));
+    const std::vector<QByteArray> saved = mq::CanvasBudget::Instance().SavePngs(frames, c.threads);
+    ASSERT_EQ(saved.size(), reference.size());
+    for (int i = 0; i < kFrames; ++i) {
+      EXPECT_TRUE(saved[i] == reference[i]) << "frame " << i + 1;
+      // The frame is clean now and holds what was saved, so the budget may drop its pixels.
+      EXPECT_FALSE(frames[i]->NeedsEncoding()) << "frame " << i + 1;
+      EXPECT_TRUE(frames[i]->CachedPng() == reference[i]) << "frame " << i + 1;
+    }
+    // Released where the budget asks (all but the shown frame under the tiny one), every
+    // frame decodes again to its pixels.
+    Show(2);
+    mq::CanvasBudget::Instance().Finish();
+    if (c.budgetMB == 1) {
+      for (int i = 0; i < kFrames; ++i) EXPECT_EQ(frames[i]->IsDecoded(), i == 1) << "frame " << i + 1;
+    }
+    for (int i = 0; i < kFrames; ++i)
+      EXPECT_TRUE(mqtest::ImagesMatch(frames[i]->Image(), expected[size_t(i)],
+                                      QString("budget_save_%1_%2").arg(c.budgetMB).arg(i + 1)));
+    mq::prefs() = mq::Preferences();
+  }
+}
+
 }  // namespace
