@@ -17,8 +17,10 @@ namespace {
 // How far past the budget the decoded total may run, while the worker catches up, before
 // a trim outside a stroke waits for it: one canvas.
 constexpr qint64 kSlackBytes = qint64(4) << 20;
-// Budget bytes per worker: an eighth of the budget goes to encoders' buffers.
-constexpr qint64 kBytesPerWorker = qint64(64) << 20;
+// Budget bytes per worker: up to a quarter of the budget goes to encoders' buffers. One
+// per 64 MiB made a save of many modified frames at 128 MiB 2.5 times slower than one
+// encoder a core, one per 32 MiB 1.4 times (docs/architecture.md).
+constexpr qint64 kBytesPerWorker = qint64(32) << 20;
 
 bool alive = false;  // the instance exists (managers may outlive it at exit)
 
@@ -110,38 +112,31 @@ void CanvasBudget::Enqueue(qint64 key, QImage image, int workers) {
   wake_.notify_one();
 }
 
+void CanvasBudget::EncodeFront(std::unique_lock<std::mutex>& lock) {
+  Job job = std::move(queue_.front());
+  queue_.pop_front();
+  ++busy_;
+  lock.unlock();
+  Done done{job.key, EncodePng(job.image)};
+  job.image = QImage();  // the shared reference goes before the result is handed over
+  lock.lock();
+  done_.push_back(std::move(done));
+  --busy_;
+  if (queue_.empty() && busy_ == 0) idle_.notify_all();
+}
+
 void CanvasBudget::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
     if (stop_) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    ++busy_;
-    lock.unlock();
-    Done done{job.key, EncodePng(job.image)};
-    job.image = QImage();  // the shared reference goes before the result is handed over
-    lock.lock();
-    done_.push_back(std::move(done));
-    --busy_;
-    if (queue_.empty() && busy_ == 0) idle_.notify_all();
+    EncodeFront(lock);
   }
 }
 
 void CanvasBudget::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!queue_.empty()) {
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    ++busy_;
-    lock.unlock();
-    Done done{job.key, EncodePng(job.image)};
-    job.image = QImage();
-    lock.lock();
-    done_.push_back(std::move(done));
-    --busy_;
-  }
-  if (busy_ == 0) idle_.notify_all();
+  while (!queue_.empty()) EncodeFront(lock);
 }
 
 void CanvasBudget::WaitForWorker() {

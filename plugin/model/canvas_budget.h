@@ -10,7 +10,7 @@
 //    pixels it was made from; then the frame is clean and is released as above.
 // Nothing is ever lost: a released frame decodes again to the same bytes.
 //
-// The workers: one per 64 MiB of the budget (at least one, at most one a core but one),
+// The workers: one per 32 MiB of the budget (at least one, at most one a core but one),
 // started as encodings come and kept. Their encoders' buffers are counted against the
 // budget from the start, whether the threads run yet or not: memory a thread allocates
 // stays in its own heap and cannot be had from frames released by the main thread, so
@@ -97,6 +97,8 @@ class CanvasBudget {
   void TakeBackEncodings();
   void WaitForWorker();
   void Run();
+  // Takes the first queued job and encodes it, the lock released meanwhile.
+  void EncodeFront(std::unique_lock<std::mutex>& lock);
   // Encodes queued jobs on the calling thread until the queue runs dry.
   void Drain();
   bool AnyStroke() const;
