@@ -17,10 +17,9 @@ namespace {
 // How far past the budget the decoded total may run, while the worker catches up, before
 // a trim outside a stroke waits for it: one canvas.
 constexpr qint64 kSlackBytes = qint64(4) << 20;
-// Budget bytes per worker: up to a quarter of the budget goes to encoders' buffers. One
-// per 64 MiB made a save of many modified frames at 128 MiB 2.5 times slower than one
-// encoder a core, one per 32 MiB 1.4 times (docs/architecture.md).
-constexpr qint64 kBytesPerWorker = qint64(32) << 20;
+// Budget bytes per worker: about a quarter of the budget goes to encoders' buffers
+// (docs/architecture.md weighs this against the time of a save).
+constexpr qint64 kBytesPerWorker = qint64(48) << 20;
 
 bool alive = false;  // the instance exists (managers may outlive it at exit)
 

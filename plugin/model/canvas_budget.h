@@ -10,7 +10,7 @@
 //    pixels it was made from; then the frame is clean and is released as above.
 // Nothing is ever lost: a released frame decodes again to the same bytes.
 //
-// The workers: one per 32 MiB of the budget (at least one, at most one a core but one),
+// The workers: one per 48 MiB of the budget (at least one, at most one a core but one),
 // started as encodings come and kept. Their encoders' buffers are counted against the
 // budget from the start, whether the threads run yet or not: memory a thread allocates
 // stays in its own heap and cannot be had from frames released by the main thread, so
@@ -61,9 +61,11 @@ class CanvasBudget {
   qint64 DecodedBytes() const;
   // The budget in bytes from the preference; 0 means no limit.
   static qint64 LimitBytes();
-  // What a worker's encoder keeps between encodings (its rows and output buffers):
-  // memory the budget itself causes.
-  static constexpr qint64 kWorkerScratchBytes = qint64(8) << 20;
+  // What a worker's encoder keeps between encodings, memory the budget itself causes:
+  // its two buffers of a canvas's rows (4 MiB each) and, once it has deflated a drawing
+  // whole, the 4 MiB the deflate wrote into, which stays in the thread's heap; and the
+  // deflate's state.
+  static constexpr qint64 kWorkerScratchBytes = qint64(13) << 20;
   // How many workers a budget of `limit` bytes has (0 for no limit), at most `cores` - 1
   // but at least one.
   static int WorkerCount(qint64 limit, int cores);
