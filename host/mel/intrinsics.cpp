@@ -180,15 +180,7 @@ struct Interpreter::Impl::Builtins : Args {
     const std::string seps = c.args.size() == 3 ? str(in, c, 1) : std::string(" \t\n\r");
     Var& out = variableArg(in, c, c.args.size() - 1, true);
     if (out.v.type() != Type::StringArray) in.raise("tokenize needs a string array variable.");
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i < s.size()) {
-      while (i < s.size() && seps.find(s[i]) != std::string::npos) ++i;
-      if (i >= s.size()) break;
-      const std::size_t b = i;
-      while (i < s.size() && seps.find(s[i]) == std::string::npos) ++i;
-      parts.push_back(s.substr(b, i - b));
-    }
+    std::vector<std::string> parts = splitOn(s, seps);
     const int count = static_cast<int>(parts.size());
     out.v = Value(std::move(parts));
     return Value(count);

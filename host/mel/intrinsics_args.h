@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "mel/interpreter_impl.h"
 
@@ -32,6 +33,20 @@ struct Interpreter::Impl::Args {
     if (Var* v = in.findVar(name)) return *v;
     if (!declare) in.undeclared(name);
     return *in.declareHere(name, Value(std::vector<std::string>()));
+  }
+
+  // The pieces of `s` between any of the characters of `separators`, empty pieces dropped.
+  static std::vector<std::string> splitOn(const std::string& s, const std::string& separators) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      while (i < s.size() && separators.find(s[i]) != std::string::npos) ++i;
+      if (i >= s.size()) break;
+      const std::size_t b = i;
+      while (i < s.size() && separators.find(s[i]) == std::string::npos) ++i;
+      parts.push_back(s.substr(b, i - b));
+    }
+    return parts;
   }
 
   static Value number(Impl& in, const CallExpr& c, std::size_t i) {

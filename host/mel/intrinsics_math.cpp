@@ -137,15 +137,10 @@ struct Interpreter::Impl::MathBuiltins : Args {
   static Value rand(Impl& in, const CallExpr& c) {
     arity(in, c, 1, 3);
     std::size_t first = 0;
-    std::string stream = "default";
-    if (c.args.size() == 3 || (c.args.size() == 2 && isStreamName(in.eval(*c.args[0])))) {
-      stream = str(in, c, 0);
-      first = 1;
-    }
+    std::uint64_t& state = drawStream(in, c, first);
     const std::size_t count = c.args.size() - first;
     const Value hiArg = scalar(in, c, first + count - 1);
     const Value loArg = count == 2 ? scalar(in, c, first) : Value(0);
-    std::uint64_t& state = streamState(in, stream);
     if (hiArg.type() == Type::Vector || loArg.type() == Type::Vector) {
       const Vec3 lo = spread(in, c, loArg), hi = spread(in, c, hiArg);
       Vec3 out{};
@@ -171,13 +166,8 @@ struct Interpreter::Impl::MathBuiltins : Args {
   static Value gauss(Impl& in, const CallExpr& c) {
     arity(in, c, 1, 3);
     std::size_t first = 0;
-    std::string stream = "default";
-    if (c.args.size() == 3 || (c.args.size() == 2 && isStreamName(in.eval(*c.args[0])))) {
-      stream = str(in, c, 0);
-      first = 1;
-    }
+    std::uint64_t& state = drawStream(in, c, first);
     const std::size_t count = c.args.size() - first;
-    std::uint64_t& state = streamState(in, stream);
     if (count == 2) {
       const double sx = number(in, c, first).asFloat(), sy = number(in, c, first + 1).asFloat();
       const double x = sx * normal(state), y = sy * normal(state);
@@ -256,6 +246,18 @@ struct Interpreter::Impl::MathBuiltins : Args {
   }
   static std::uint64_t& streamState(Impl& in, const std::string& name) {
     return in.randomStreams.emplace(name, kFirstState).first->second;
+  }
+  // The stream a draw takes its numbers from, named by a leading text argument that is
+  // not a number (always the first of three), else "default"; `first` gets the index of
+  // the first number.
+  static std::uint64_t& drawStream(Impl& in, const CallExpr& c, std::size_t& first) {
+    first = 0;
+    std::string stream = "default";
+    if (c.args.size() == 3 || (c.args.size() == 2 && isStreamName(in.eval(*c.args[0])))) {
+      stream = str(in, c, 0);
+      first = 1;
+    }
+    return streamState(in, stream);
   }
   static Vec3 asVector(Impl& in, const CallExpr& c, const Value& v) {
     Value out;

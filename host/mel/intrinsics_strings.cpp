@@ -114,16 +114,7 @@ struct Interpreter::Impl::StringBuiltins : Args {
   static Value stringToStringArray(Impl& in, const CallExpr& c) {
     arity(in, c, 2, 2);
     const std::string s = str(in, c, 0), seps = str(in, c, 1);
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i < s.size()) {
-      while (i < s.size() && seps.find(s[i]) != std::string::npos) ++i;
-      if (i >= s.size()) break;
-      const std::size_t b = i;
-      while (i < s.size() && seps.find(s[i]) == std::string::npos) ++i;
-      parts.push_back(s.substr(b, i - b));
-    }
-    return Value(std::move(parts));
+    return Value(splitOn(s, seps));
   }
 
   // stringArrayCatenate(first, second): a new array, the first's elements then the second's.
