@@ -179,10 +179,12 @@ struct Interpreter::Impl {
   struct Builtins;  // the language's own (intrinsics.cpp)
   struct StringBuiltins;
   struct MathBuiltins;
+  struct PathBuiltins;
   // rand's streams ("default" and those scripts name), seeded alike when first used.
   std::unordered_map<std::string, std::uint64_t> randomStreams;
   static void addStringIntrinsics(IntrinsicTable& t);  // intrinsics_strings.cpp
   static void addMathIntrinsics(IntrinsicTable& t);    // intrinsics_math.cpp
+  static void addPathIntrinsics(IntrinsicTable& t);    // intrinsics_paths.cpp
   static const IntrinsicTable& intrinsics();
   // The host's library procedures (strings, numbers, vectors): like host commands, a
   // script's own proc of the same name comes first.

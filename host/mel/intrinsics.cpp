@@ -268,6 +268,7 @@ const Interpreter::Impl::IntrinsicTable& Interpreter::Impl::libraryIntrinsics() 
     IntrinsicTable t;
     addStringIntrinsics(t);
     addMathIntrinsics(t);
+    addPathIntrinsics(t);
     return t;
   }();
   return table;

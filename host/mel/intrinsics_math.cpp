@@ -200,6 +200,106 @@ struct Interpreter::Impl::MathBuiltins : Args {
     return Value(valueNoise(arg.asFloat(), 0.0, 0.0));
   }
 
+  // linstep(start, end, parameter): where the parameter lies between start and end, 0 to 1;
+  // 0 below start, 1 at or past end (so start == end is a step at start).
+  static double stepFraction(double lo, double hi, double x) {
+    if (x < lo) return 0.0;
+    if (x >= hi) return 1.0;
+    return (x - lo) / (hi - lo);
+  }
+  static Value linstep(Impl& in, const CallExpr& c) {
+    arity(in, c, 3, 3);
+    return Value(stepFraction(number(in, c, 0).asFloat(), number(in, c, 1).asFloat(), number(in, c, 2).asFloat()));
+  }
+
+  // smoothstep(start, end, parameter): linstep eased by the cubic 3t^2 - 2t^3, so its
+  // slope is 0 at both ends.
+  static Value smoothstep(Impl& in, const CallExpr& c) {
+    arity(in, c, 3, 3);
+    const double t = stepFraction(number(in, c, 0).asFloat(), number(in, c, 1).asFloat(), number(in, c, 2).asFloat());
+    return Value(t * t * (3.0 - 2.0 * t));
+  }
+
+  // hermite(start, end, startTangent, endTangent, parameter): the cubic Hermite curve at
+  // the parameter (0 the start, 1 the end; others extrapolate). Floats give a float; if
+  // any of the four points or tangents is a vector, all are read as vectors and the
+  // result is a vector.
+  static Value hermite(Impl& in, const CallExpr& c) {
+    arity(in, c, 5, 5);
+    Value parts[4];
+    bool anyVector = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+      parts[i] = scalar(in, c, i);
+      anyVector = anyVector || parts[i].type() == Type::Vector;
+    }
+    const double u = number(in, c, 4).asFloat();
+    const double u2 = u * u, u3 = u2 * u;
+    const double h[4] = {2 * u3 - 3 * u2 + 1, -2 * u3 + 3 * u2, u3 - 2 * u2 + u, u3 - u2};
+    if (!anyVector) {
+      double r = 0;
+      for (int i = 0; i < 4; ++i) r += h[i] * parts[i].asFloat();
+      return Value(r);
+    }
+    Vec3 r{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      Value v;
+      if (!parts[i].convertTo(Type::Vector, v))
+        in.raise("Argument " + std::to_string(i + 1) + " of hermite must be a vector, not " + typeName(parts[i].type()) + ".");
+      for (int k = 0; k < 3; ++k) r[k] += h[i] * v.vec()[k];
+    }
+    return Value(r);
+  }
+
+  // rot(point, axis, angle): the point turned about the axis through the origin by the
+  // angle in radians, counterclockwise looking down the axis (right-handed). An axis of
+  // no length leaves the point where it is.
+  static Value rot(Impl& in, const CallExpr& c) {
+    arity(in, c, 3, 3);
+    const Vec3 p = vec(in, c, 0), axis = vec(in, c, 1);
+    const double angle = number(in, c, 2).asFloat();
+    const double m = magnitude(axis);
+    if (m == 0.0) return Value(p);
+    const Vec3 n{axis[0] / m, axis[1] / m, axis[2] / m};
+    const double cs = std::cos(angle), sn = std::sin(angle), along = dotOf(n, p) * (1.0 - cs);
+    const Vec3 nxp = crossOf(n, p);
+    Vec3 r{};
+    for (int k = 0; k < 3; ++k) r[k] = p[k] * cs + nxp[k] * sn + n[k] * along;
+    return Value(r);
+  }
+
+  // sphrand([stream,] radius) or sphrand([stream,] <<rx, ry, rz>>): a point drawn evenly
+  // from inside the sphere of that radius (a vector scales each axis: an ellipsoid).
+  static Value sphrand(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 2);
+    const std::string stream = c.args.size() == 2 ? str(in, c, 0) : std::string("default");
+    const Vec3 radius = vec(in, c, c.args.size() - 1);
+    std::uint64_t& state = streamState(in, stream);
+    double x, y, z;
+    do {  // the cube's points that fall in the ball: about two tries a draw
+      x = 2.0 * nextUniform(state) - 1.0;
+      y = 2.0 * nextUniform(state) - 1.0;
+      z = 2.0 * nextUniform(state) - 1.0;
+    } while (x * x + y * y + z * z > 1.0);
+    return Value(Vec3{x * radius[0], y * radius[1], z * radius[2]});
+  }
+
+  // dnoise(<<x, y, z>>): the gradient of noise at the point, divided by the steepest slope
+  // noise can have along an axis (kNoiseSlopeBound), so each component is in [-1, 1]. A
+  // number is the point on the x axis, as for noise(x).
+  static Value dnoise(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    const Value arg = scalar(in, c, 0);
+    const bool point = arg.type() == Type::Vector || arg.type() == Type::Matrix;
+    const Vec3 p = point ? asVector(in, c, arg) : Vec3{arg.asFloat(), 0.0, 0.0};
+    const Vec3 g = noiseGradient(p[0], p[1], p[2]);
+    Vec3 out{};
+    for (int k = 0; k < 3; ++k) {
+      const double v = g[k] / kNoiseSlopeBound;
+      out[k] = v < -1.0 ? -1.0 : v > 1.0 ? 1.0 : v;
+    }
+    return Value(out);
+  }
+
  private:
   // Box-Muller: two uniform draws make one standard normal draw.
   static double normal(std::uint64_t& state) {
@@ -237,6 +337,33 @@ struct Interpreter::Impl::MathBuiltins : Args {
     }
     const double v = lerp(plane[0], plane[1], tz);
     return v < -1.0 ? -1.0 : v > 1.0 ? 1.0 : v;  // rounding aside, a blend of values in range
+  }
+
+  // The fade's slope peaks at 30/16 (t = 1/2) and two lattice values differ by at most 2,
+  // so no partial derivative of the noise exceeds this.
+  static constexpr double kNoiseSlopeBound = 2.0 * 30.0 / 16.0;
+  static double fadeSlope(double t) { return 30.0 * t * t * (1.0 - t) * (1.0 - t); }
+  // The exact gradient of valueNoise: the blend of the cell's corners differentiated along
+  // each axis in turn.
+  static Vec3 noiseGradient(double x, double y, double z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return Vec3{0.0, 0.0, 0.0};
+    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+    const double t[3] = {x - fx, y - fy, z - fz};
+    const double w[3] = {fade(t[0]), fade(t[1]), fade(t[2])};
+    const std::uint32_t i = cellIndex(fx), j = cellIndex(fy), k = cellIndex(fz);
+    Vec3 g{};
+    for (int d = 0; d < 8; ++d) {
+      const int corner[3] = {d & 1, (d >> 1) & 1, (d >> 2) & 1};
+      const double value = latticeValue(i + static_cast<std::uint32_t>(corner[0]), j + static_cast<std::uint32_t>(corner[1]),
+                                        k + static_cast<std::uint32_t>(corner[2]));
+      double weight[3];
+      for (int a = 0; a < 3; ++a) weight[a] = corner[a] ? w[a] : 1.0 - w[a];
+      for (int a = 0; a < 3; ++a) {
+        const double slope = (corner[a] ? 1.0 : -1.0) * fadeSlope(t[a]);
+        g[a] += value * slope * weight[(a + 1) % 3] * weight[(a + 2) % 3];
+      }
+    }
+    return g;
   }
 
   static bool isStreamName(const Value& v) {
@@ -312,6 +439,12 @@ void Interpreter::Impl::addMathIntrinsics(IntrinsicTable& t) {
   t["seed"] = &B::seed;
   t["gauss"] = &B::gauss;
   t["noise"] = &B::noise;
+  t["dnoise"] = &B::dnoise;
+  t["linstep"] = &B::linstep;
+  t["smoothstep"] = &B::smoothstep;
+  t["hermite"] = &B::hermite;
+  t["rot"] = &B::rot;
+  t["sphrand"] = &B::sphrand;
 }
 
 }  // namespace mqhost::mel

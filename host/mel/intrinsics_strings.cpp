@@ -229,6 +229,35 @@ struct Interpreter::Impl::StringBuiltins : Args {
     return Value(std::move(out));
   }
 
+  // capitalizeString(s): s with its first character in upper case, the rest as it was.
+  static Value capitalizeString(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    std::string s = str(in, c, 0);
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return Value(std::move(s));
+  }
+
+  // encodeString(s): s written as it would be inside a MEL string literal, so that
+  // `"\"" + encodeString($s) + "\""` reads back as $s: backslash, double quote, line feed,
+  // carriage return and tab become their escapes; everything else stays.
+  static Value encodeString(Impl& in, const CallExpr& c) {
+    arity(in, c, 1, 1);
+    const std::string s = str(in, c, 0);
+    std::string out;
+    out.reserve(s.size());
+    for (const char ch : s) {
+      switch (ch) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += ch;
+      }
+    }
+    return Value(std::move(out));
+  }
+
   static Value python(Impl& in, const CallExpr&) {
     in.raise("python: this host has no Python; only MEL runs here.");
   }
@@ -251,6 +280,8 @@ void Interpreter::Impl::addStringIntrinsics(IntrinsicTable& t) {
   t["stringArrayRemove"] = &B::stringArrayRemove;
   t["format"] = &B::format;
   t["python"] = &B::python;
+  t["capitalizeString"] = &B::capitalizeString;
+  t["encodeString"] = &B::encodeString;
 }
 
 }  // namespace mqhost::mel

@@ -137,6 +137,58 @@ const std::vector<Program>& functionPrograms() {
       {"FormatNeedsItsText", "format -s a;", "", {"E: line 1: Not enough objects or values."}, false},
       {"FormatTakesOneText", "format \"a\" \"b\";", "", {"E: line 1: Too many objects or values."}, false},
 
+      // --- strings and paths of the host's library, their reference examples first
+      {"CapitalizeString",
+       R"mel(print(capitalizeString("maya") + "|" + capitalizeString("fooBAR") + "|" + capitalizeString("") + "|" + capitalizeString("1st") + "|" + `capitalizeString "x"`);)mel",
+       "Maya|FooBAR||1st|X", {}, true},
+      {"EncodeStringReferenceExample",
+       R"mel(string $quote = "\""; string $backslash = "\\";
+          string $s = "print(" + $quote + "Hello" + $backslash + "n" + $quote + ");"; string $es = `encodeString $s`; print($s + " " + $es);)mel",
+       R"(print("Hello\n"); print(\"Hello\\n\");)", {}, true},
+      {"EncodeStringReadsBackAsTheText",
+       R"mel(string $t = "a\tb\nc\r\"q\" \\ end"; string $back; eval("$back = \"" + encodeString($t) + "\";");
+          print(($back == $t) + " " + size(encodeString($t)) + " " + encodeString("plain"));)mel",
+       "1 21 plain", {}, true},
+      {"BasenameReferenceExamples",
+       R"mel(string $path = "/usr/people/gamera/gamera.mel"; string $ntPath = "C:/aw/godzilla/hello.c";
+          print(basename( $path, ".mel" ) + "|" + basename( $path, "" ) + "|" + basename( $ntPath, ".c" ) + "|" + basename("a/dir/", "") + "|"
+                + basename("x.mel", ".txt") + "|" + basename(".mel", ".mel") + "|" + basename("name", "") + "|" + basename("/", "") + "|");)mel",
+       "gamera|gamera.mel|hello|dir|x.mel|.mel|name||", {}, true},
+      {"DirnameReferenceExamples",
+       R"mel(string $path = "/usr/people/gamera/gamera.mel"; string $ntPath = "C:/aw/godzilla/hello.c";
+          print(dirname( $path ) + "|" + dirname( $ntPath ) + "|" + dirname("file.mel") + "|" + dirname("/file") + "|" + dirname("a/b/") + "|" + dirname("a//b") + "|");)mel",
+       "/usr/people/gamera|C:/aw/godzilla||/|a|a|", {}, true},
+      {"FileExtensionReferenceExamples",
+       R"mel(print(fileExtension("file.txt") + "|" + fileExtension("c:/Images/image.bmp") + "|" + fileExtension("/usr/images/picture.jpg") + "|"
+                + fileExtension("frame.012.tif") + "|" + fileExtension("noext") + "|" + fileExtension("dir.v2/file") + "|" + fileExtension("a.") + "|"
+                + fileExtension("shots/") + "|");)mel",
+       "txt|bmp|jpg|tif|||||", {}, true},
+      {"PathProcedureArity", "basename(\"a/b\");", "", {"E: line 1: Wrong number of arguments on call to basename."}, false},
+
+      // --- getFileList on a real folder (the script files' folder: auto/ and lib/)
+      {"GetFileListFolderAndFilespec",
+       R"mel(print(getFileList("-folder", "@DIR@/lib/", "-filespec", "*.mel")); print(`getFileList -fld "@DIR@"`);
+          print(`getFileList -folder "@DIR@/auto" -fs "*Proc.mel"`); print(`getFileList -fs "@DIR@/auto/b*"`);
+          print(`getFileList -folder "@DIR@" -filespec "lib/s*.mel"`); print(size(`getFileList -folder "@DIR@/lib/" -fs "*.txt"`));)mel",
+       "helper.mel\nnested.mel\noldmac.mel\nsibling.mel\nsyntax.mel\nwhere.mel\nauto\nlib\nautoProc.mel\nbadAuto.mel\nsibling.mel\nsyntax.mel\n0", {},
+       true},
+      {"GetFileListOfAMissingFolderIsEmpty",
+       R"mel(string $none[] = `getFileList -folder "@DIR@/missing/"`; string $file[] = `getFileList -folder "@DIR@/lib/helper.mel"`;
+          print(size($none) + " " + size($file) + " " + size(`getFileList -fs "@DIR@/missing/*"`));)mel",
+       "0 0 0", {}, true},
+      {"GetFileListUnknownFlag", "getFileList -recursive \"@DIR@\";", "", {"E: line 1: Invalid flag: -recursive"}, false},
+      {"GetFileListFlagWithoutItsArgument", "getFileList -folder;", "", {"E: line 1: Missing argument for flag -folder: expected string"}, false},
+      {"GetFileListTakesNoObjects", "getFileList \"@DIR@\";", "", {"E: line 1: Too many objects or values."}, false},
+
+      // --- no shell
+      {"SystemAndPopenRunNothing",
+       R"mel(print(catch(system("touch @DIR@/shellRan")) + " " + catch(`popen "touch @DIR@/shellRan" "r"`) + " " + catch(pclose(1)) + " "
+                + size(`getFileList -folder "@DIR@" -fs "shellRan"`));)mel",
+       "1 1 1 0",
+       {"E: line 1: system: this host runs no shell commands.", "E: line 1: popen: this host runs no shell commands.",
+        "E: line 1: pclose: this host runs no shell commands."},
+       true},
+
       // --- numbers
       {"Trigonometry",
        R"mel(print(sin(deg_to_rad(90)) + " " + cos(0) + " " + tan(deg_to_rad(45)) + " " + asin(1) + " " + acos(0) + " "
@@ -221,6 +273,69 @@ const std::vector<Program>& functionPrograms() {
           print(($worst < 0.001) + " " + ($worst > 0) + " " + (abs(noise(3 - 1e-9) - noise(3 + 1e-9)) < 1e-7));)mel",
        "1 1 1", {}, true},
       {"NoiseArity", "noise(1, 2, 3);", "", {"E: line 1: Wrong number of arguments on call to noise."}, false},
+
+      // --- steps and curves
+      {"LinstepAndSmoothstepReferenceExamples",
+       R"mel(print(`linstep 1 3 2` + " " + `linstep 1 3 5` + " " + `linstep 1 3 2.5` + " " + `smoothstep 1 3 2` + " " + `smoothstep 1 3 2.5`);)mel",
+       "0.5 1 0.75 0.5 0.84375", {}, true},
+      {"StepEnds",
+       // Below the start 0, at or past the end 1; start == end is a step there.
+       R"mel(print(linstep(1, 3, 0) + " " + linstep(1, 3, 1) + " " + linstep(1, 3, 3) + " " + linstep(2, 2, 1.9) + " " + linstep(2, 2, 2) + " "
+                + smoothstep(0, 10, -5) + " " + smoothstep(0, 10, 0) + " " + smoothstep(0, 10, 10) + " " + smoothstep(0, 10, 2.5) + " " + smoothstep(0, 1, 1e-4));)mel",
+       "0 0 1 0 1 0 0 1 0.15625 2.9998e-08", {}, true},
+      {"HermiteReferenceExamples",
+       R"mel(print(`hermite 1 2 3 4 0` + " " + `hermite 1 2 3 4 1` + " " + `hermite 1 2 3 4 .5` + "|"
+                + hermite(<<0, 0, 0>>, <<1, 2, 3>>, <<1, 0, 0>>, <<0, 1, 0>>, 0.5) + "|" + hermite(<<1, 1, 1>>, <<2, 2, 2>>, 0, 0, 1));)mel",
+       "1 2 1.375|0.625 0.875 1.5|2 2 2", {}, true},
+      {"HermiteTangentsAreTheSlopesAtTheEnds",
+       R"mel(float $h = 1e-6; print((abs((hermite(1, 2, 3, 4, $h) - hermite(1, 2, 3, 4, 0)) / $h - 3) < 1e-4) + " "
+                + (abs((hermite(1, 2, 3, 4, 1) - hermite(1, 2, 3, 4, 1 - $h)) / $h - 4) < 1e-4));)mel",
+       "1 1", {}, true},
+      {"HermiteArity", "hermite 1 2 3 4;", "", {"E: line 1: Wrong number of arguments on call to hermite."}, false},
+
+      // --- rot
+      {"RotReferenceExample",
+       R"mel($u=<<2,-1, 1>>; $v=<<1,1,2>>; print(rot($u, $v, 3.14159265358979323846264));)mel",
+       "-1 2 1", {}, true},
+      {"RotIsRightHandedAndKeepsLength",
+       R"mel(float $q = deg_to_rad(90); print((mag(rot(<<1, 0, 0>>, <<0, 0, 5>>, $q) - <<0, 1, 0>>) < 1e-12) + " "
+                + (mag(rot(<<0, 1, 0>>, <<1, 0, 0>>, $q) - <<0, 0, 1>>) < 1e-12) + " " + (mag(rot(<<0, 0, 1>>, <<0, 1, 0>>, $q) - <<1, 0, 0>>) < 1e-12) + " "
+                + (abs(mag(rot(<<3, -4, 12>>, <<0.3, 1, -2>>, 0.7)) - 13) < 1e-12) + " " + rot(<<3, 0, 4>>, <<1, 1, 1>>, 0) + "|" + rot(<<1, 2, 3>>, <<0, 0, 0>>, 1));)mel",
+       "1 1 1 1 3 0 4|1 2 3", {}, true},
+
+      // --- sphrand
+      {"SphrandReferenceExampleAndStreams",
+       R"mel($radius = 42; seed 9; $result=unit(sphrand(1)) * $radius; string $s1 = "stream1"; seed $s1 9; vector $r2 = unit(sphrand($s1,1)) * $radius;
+          print((abs(mag($result) - 42) < 1e-9) + " " + ($result == $r2) + " " + (sphrand(1) != sphrand(1)));)mel",
+       "1 1 1", {}, true},
+      {"SphrandIsEvenInsideItsSphere",
+       // 4000 draws of radius 2: none outside; the inner ball of radius 1 holds 1/8 of them
+       // and each octant 1/8 (within four standard errors); a vector radius gives an ellipsoid.
+       R"mel(seed 11; int $n = 4000; int $out = 0; int $inner = 0; int $octant = 0; vector $sum = <<0, 0, 0>>;
+          for ($i = 0; $i < $n; $i++) { vector $p = sphrand(2); if (mag($p) > 2) $out++; if (mag($p) < 1) $inner++; if ($p.x > 0 && $p.y > 0 && $p.z > 0) $octant++; $sum += $p; }
+          print($out + " " + (abs($inner / float($n) - 0.125) < 0.021) + " " + (abs($octant / float($n) - 0.125) < 0.021) + " " + (mag($sum / $n) < 0.07));
+          float $far = 0; int $outside = 0; for ($i = 0; $i < 2000; $i++) { vector $e = sphrand(<<3, 1, 0.5>>); $far = max($far, abs($e.x));
+            if (($e.x / 3) * ($e.x / 3) + $e.y * $e.y + ($e.z / 0.5) * ($e.z / 0.5) > 1) $outside++; }
+          print(" " + $outside + " " + ($far > 2.5));)mel",
+       "0 1 1 1 0 1", {}, true},
+      {"SphrandArity", "sphrand(\"s\", 1, 2);", "", {"E: line 1: Wrong number of arguments on call to sphrand."}, false},
+
+      // --- dnoise
+      {"DnoiseIsTheGradientOfNoise",
+       // Against central differences of noise at points off the lattice, scaled by 3.75.
+       R"mel(float $h = 1e-5; float $worst = 0; vector $pts[] = {<<0.37, -1.2, 5.5>>, <<10.1, 20.7, -30.3>>, <<-3.9, 0.05, 2.5>>, <<0.5, 0.5, 0.5>>};
+          for ($p in $pts) { vector $g = dnoise($p); vector $x = <<$h, 0, 0>>; vector $y = <<0, $h, 0>>; vector $z = <<0, 0, $h>>;
+            vector $d = <<(noise($p + $x) - noise($p - $x)), (noise($p + $y) - noise($p - $y)), (noise($p + $z) - noise($p - $z))>> / (2 * $h * 3.75);
+            $worst = max($worst, mag($g - $d)); }
+          print(($worst < 1e-7) + " " + dnoise(<<10, 20, -30>>) + " " + (dnoise(<<1.5, 0, 0>>) == dnoise(1.5)));)mel",
+       "1 0 0 0 1", {}, true},
+      {"DnoiseStaysWithinItsRange",
+       R"mel(seed 4; float $lo = 0; float $hi = 0;
+          for ($i = 0; $i < 4000; $i++) { vector $g = dnoise(rand(<<-100, -100, -100>>, <<100, 100, 100>>));
+            $lo = min($lo, min($g.x, min($g.y, $g.z))); $hi = max($hi, max($g.x, max($g.y, $g.z))); }
+          print(($lo >= -1) + " " + ($hi <= 1) + " " + ($lo < -0.3) + " " + ($hi > 0.3));)mel",
+       "1 1 1 1", {}, true},
+      {"DnoiseArity", "dnoise(<<1, 2, 3>>, 1);", "", {"E: line 1: Wrong number of arguments on call to dnoise."}, false},
 
       // --- a script's own procedure of a library name
       {"ScriptProcComesBeforeTheLibrary",
