@@ -390,7 +390,7 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
     return 0;
   };
   std::vector<Statement> out;
-  std::size_t i = 0, begin = 0;
+  std::size_t i = 0, begin = 0, stringEnd = 0;
   int line = 1, beginLine = 1, depth = 0;
   bool inBackquote = false, any = false, isFor = false, plain = true;
   *truncated = false;
@@ -458,7 +458,7 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
         *cut = Statement{begin, open, beginLine, plain};
         return out;
       }
-      ++i;
+      stringEnd = ++i;
       continue;
     }
     if (ch == '`' || ch == '$' || ch == '(' || ch == '{') plain = false;
@@ -483,10 +483,12 @@ std::vector<Statement> splitStatements(const std::string& t, bool* truncated, in
   if (any) {
     *truncated = true;
     *truncatedLine = beginLine;
-    // A word running into the end may be the start of a longer one.
+    // A word running into the end may be the start of a longer one. The walk back stops
+    // at the end of the last string: past it, it would cut that string open.
     std::size_t end = t.size();
+    const std::size_t floor = std::max(begin, stringEnd);
     if (end > begin && t[end - 1] != '"' && !std::isspace(static_cast<unsigned char>(t[end - 1])))
-      while (end > begin && !std::isspace(static_cast<unsigned char>(t[end - 1]))) --end;
+      while (end > floor && !std::isspace(static_cast<unsigned char>(t[end - 1]))) --end;
     *cut = Statement{begin, end, beginLine, plain};
   }
   return out;

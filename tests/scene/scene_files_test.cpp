@@ -435,7 +435,7 @@ TEST_F(SceneFiles, FilesTheFuzzersFoundReadAndRoundTrip) {
   const std::string dir = std::string(MQ_SOURCE_DIR) + "/tests/scene/fuzz_findings";
   const char* found[] = {"default_node_value_back_to_type_default.ma", "default_node_value_back_to_type_default.mb",
                          "unknown_node_value_cut_short.mb", "unknown_node_value_with_a_comment.ma",
-                         "playback_end_past_the_double_range.ma"};
+                         "playback_end_past_the_double_range.ma", "unknown_node_value_cut_after_a_string.ma"};
   for (const char* name : found) {
     SCOPED_TRACE(name);
     const std::string ext = std::string(name).substr(std::string(name).size() - 2);

@@ -1,0 +1,2 @@
+//mqhost ASCII scene
+createNode t -n r;setAttr" ".
