@@ -1,5 +1,5 @@
 // The file and environment procedures of MEL: getenv, putenv, filetest, fopen, fclose,
-// fprint, fgetline, fgetword, feof, fflush, frewind, sysFile.
+// fprint, fgetline, fgetword, fread, fwrite, feof, fflush, frewind, sysFile.
 //
 // They take their arguments as given (a text starting with '-' is data, not a flag, for
 // fprint and the rest). Files are opened only when they are regular files: a FIFO would
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,36 @@ std::FILE* openRegular(const std::string& path, const std::string& mode, std::st
   return f;
 }
 
+// fwrite's and fread's binary forms: ints as 4 bytes, floats as 8 (IEEE doubles, the
+// precision MEL floats have), vectors as three floats, all little-endian whatever the
+// machine, so a file reads back the same everywhere; strings as their bytes and a NUL.
+void putLittle(std::string& out, std::uint64_t bits, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+void putFloat(std::string& out, double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  putLittle(out, bits, 8);
+}
+// Reads `bytes` bytes as a little-endian number; false (and nothing usable) at the end.
+bool getLittle(std::FILE* f, int bytes, std::uint64_t& bits) {
+  unsigned char b[8];
+  if (std::fread(b, 1, static_cast<std::size_t>(bytes), f) != static_cast<std::size_t>(bytes)) return false;
+  bits = 0;
+  for (int i = bytes - 1; i >= 0; --i) bits = (bits << 8) | b[i];
+  return true;
+}
+double getFloat(std::FILE* f) {
+  std::uint64_t bits = 0;
+  if (!getLittle(f, 8, bits)) return 0.0;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// The longest string fread answers; the rest stays for the next read.
+constexpr std::size_t kFreadStringLimit = 1024;
+
 bool isRegular(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -245,6 +276,51 @@ void registerFileSystemBuiltins(Session& s) {
     for (; ch != EOF && seps.find(static_cast<char>(ch)) == std::string::npos; ch = std::fgetc(f))
       word += static_cast<char>(ch);
     return Value(std::move(word));
+  });
+  addRaw(s, "fwrite", [](BuiltinCall& c) -> Value {
+    arity(c, 2, 2);
+    std::FILE* f = fileArg(c);
+    const Value& v = c.args[1];
+    std::string bytes;
+    switch (v.type()) {
+      case mel::Type::Int: putLittle(bytes, static_cast<std::uint32_t>(v.asInt()), 4); break;
+      case mel::Type::Float: putFloat(bytes, v.asFloat()); break;
+      case mel::Type::Vector:
+        for (double d : v.vec()) putFloat(bytes, d);
+        break;
+      case mel::Type::String:
+        bytes = v.text();
+        bytes += '\0';
+        break;
+      default: c.fail("fwrite: cannot write data of type " + std::string(mel::typeName(v.type())) + " (an int, float, string or vector).");
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) c.fail("fwrite: the write failed: " + std::string(std::strerror(errno)));
+    return Value();
+  });
+  addRaw(s, "fread", [](BuiltinCall& c) -> Value {
+    // fread ID DUMMY: the next value of the dummy's type (0, 0.0, <<0, 0, 0>> or "" at the end).
+    arity(c, 2, 2);
+    std::FILE* f = fileArg(c);
+    const Value& dummy = c.args[1];
+    switch (dummy.type()) {
+      case mel::Type::Int: {
+        std::uint64_t bits = 0;
+        if (!getLittle(f, 4, bits)) return Value(0);
+        return Value(static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits))));
+      }
+      case mel::Type::Float: return Value(getFloat(f));
+      case mel::Type::Vector: {
+        mel::Vec3 v{};
+        for (double& d : v) d = getFloat(f);
+        return Value(v);
+      }
+      case mel::Type::String: {
+        std::string text;
+        for (int ch; text.size() < kFreadStringLimit && (ch = std::fgetc(f)) != EOF && ch != '\0';) text += static_cast<char>(ch);
+        return Value(std::move(text));
+      }
+      default: c.fail("fread: cannot read data of type " + std::string(mel::typeName(dummy.type())) + " (give an int, float, string or vector).");
+    }
   });
   addRaw(s, "feof", [](BuiltinCall& c) -> Value {
     arity(c, 1, 1);

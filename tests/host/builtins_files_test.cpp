@@ -88,6 +88,34 @@ const Program kPrograms[] = {
     {"UseAClosedFile", "int $f = fopen(\"@DIR@/c.txt\", \"w\");\nfclose $f;\nfprint $f \"x\";", "", {},
      {"line 3: fprint: no file is open with the id 1."}},
 
+    // --- fwrite and fread: binary values
+    {"FwriteFreadReferenceExample",
+     R"($exampleFileName = "@DIR@/example.tmp"; $fileId=`fopen $exampleFileName "w"`; fwrite $fileId "Hello there\n"; fclose $fileId;
+        $fileId=`fopen $exampleFileName "r"`; string $s; $s=`fread $fileId $s`; print( $s + "|" ); fclose $fileId;)",
+     "Hello there\n|", {}, {}},
+    {"FwriteFreadEachType",
+     R"(int $f = fopen("@DIR@/data.bin", "w"); fwrite $f -7; fwrite($f, 2.5); fwrite($f, <<1, -2, 3.25>>); fwrite($f, "ab"); fwrite($f, 2147483647);
+        fwrite($f, 6513249); fclose $f;
+        $f = fopen("@DIR@/data.bin", "r"); int $i; float $x; vector $v; string $t;
+        print(fread($f, $i) + "|" + fread($f, $x) + "|" + fread($f, $v) + "|" + fread($f, $t) + "|" + fread($f, 0) + "|" + fread($f, "") + "|");
+        print(fread($f, $i) + "|" + fread($f, $x) + "|" + fread($f, $v) + "|" + fread($f, $t) + "|" + feof($f)); fclose $f;)",
+     // 6513249 is 0x00636261: written low byte first, it reads back as the string "abc".
+     "-7|2.5|1 -2 3.25|ab|2147483647|abc|0|0|0 0 0||1", {}, {}},
+    {"FreadStringsStopAt1024Bytes",
+     R"(string $long = ""; for ($i = 0; $i < 1500; $i++) $long += "x"; int $f = fopen("@DIR@/long.bin", "w"); fwrite $f $long; fclose $f;
+        $f = fopen("@DIR@/long.bin", "r"); print(size(fread($f, "")) + " " + size(fread($f, "")) + " " + feof($f)); fclose $f;)",
+     "1024 476 1", {}, {}},
+    {"FwriteTakesNoArray",
+     "int $f = fopen(\"@DIR@/a.bin\", \"w\");\nfwrite($f, {1, 2});", "", {},
+     {"line 2: fwrite: cannot write data of type int[] (an int, float, string or vector)."}},
+    {"FreadOfAClosedFile", "int $f = fopen(\"@DIR@/a.bin\", \"w\");\nfclose $f;\nfread $f 0;", "", {},
+     {"line 3: fread: no file is open with the id 1."}},
+
+    // --- getFileList lists a FIFO without opening it
+    {"GetFileListOfTheFolder",
+     R"(print(`getFileList -folder "@DIR@/"`); print(`getFileList -folder "@DIR@" -filespec "f*"`); print(size(`getFileList -folder "@DIR@/fifo"`));)",
+     "empty.txt\nfifo\nfile.txt\nfolder\nlink\nfifo\nfile.txt\nfolder\n0", {}, {}},
+
     // --- filetest
     {"FileTests",
      R"(string $d = "@DIR@/"; print("" + filetest("-f", $d + "file.txt") + filetest("-f", $d + "folder") + filetest("-d", $d + "folder")
