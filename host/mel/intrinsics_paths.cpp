@@ -87,6 +87,7 @@ struct Interpreter::Impl::PathBuiltins : Args {
       const std::string specFolder = pattern.substr(0, slash + 1);
       folder = folder.empty() || specFolder[0] == '/' ? specFolder : folder + "/" + specFolder;
       pattern.erase(0, slash + 1);
+      if (pattern.empty()) pattern = "*";  // "-filespec dir/": all of dir
     }
     if (folder.empty()) folder = ".";
     namespace fs = std::filesystem;

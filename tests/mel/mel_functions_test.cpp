@@ -169,8 +169,9 @@ const std::vector<Program>& functionPrograms() {
       {"GetFileListFolderAndFilespec",
        R"mel(print(getFileList("-folder", "@DIR@/lib/", "-filespec", "*.mel")); print(`getFileList -fld "@DIR@"`);
           print(`getFileList -folder "@DIR@/auto" -fs "*Proc.mel"`); print(`getFileList -fs "@DIR@/auto/b*"`);
-          print(`getFileList -folder "@DIR@" -filespec "lib/s*.mel"`); print(size(`getFileList -folder "@DIR@/lib/" -fs "*.txt"`));)mel",
-       "helper.mel\nnested.mel\noldmac.mel\nsibling.mel\nsyntax.mel\nwhere.mel\nauto\nlib\nautoProc.mel\nbadAuto.mel\nsibling.mel\nsyntax.mel\n0", {},
+          print(`getFileList -folder "@DIR@" -filespec "lib/s*.mel"`); print(`getFileList -fs "@DIR@/auto/"`); print(size(`getFileList -folder "@DIR@/lib/" -fs "*.txt"`));)mel",
+       "helper.mel\nnested.mel\noldmac.mel\nsibling.mel\nsyntax.mel\nwhere.mel\nauto\nlib\nautoProc.mel\nbadAuto.mel\nsibling.mel\nsyntax.mel\n"
+       "autoProc.mel\nbadAuto.mel\ndefinesNothing.mel\n0", {},
        true},
       {"GetFileListOfAMissingFolderIsEmpty",
        R"mel(string $none[] = `getFileList -folder "@DIR@/missing/"`; string $file[] = `getFileList -folder "@DIR@/lib/helper.mel"`;
