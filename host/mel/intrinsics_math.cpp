@@ -136,11 +136,12 @@ struct Interpreter::Impl::MathBuiltins : Args {
   // rand([stream,] max) or rand([stream,] min, max), numbers or vectors (one draw a component).
   static Value rand(Impl& in, const CallExpr& c) {
     arity(in, c, 1, 3);
+    const std::vector<Value> args = scalars(in, c);
     std::size_t first = 0;
-    std::uint64_t& state = drawStream(in, c, first);
-    const std::size_t count = c.args.size() - first;
-    const Value hiArg = scalar(in, c, first + count - 1);
-    const Value loArg = count == 2 ? scalar(in, c, first) : Value(0);
+    std::uint64_t& state = drawStream(in, args, first);
+    const std::size_t count = args.size() - first;
+    const Value hiArg = args[first + count - 1];
+    const Value loArg = count == 2 ? args[first] : Value(0);
     if (hiArg.type() == Type::Vector || loArg.type() == Type::Vector) {
       const Vec3 lo = spread(in, c, loArg), hi = spread(in, c, hiArg);
       Vec3 out{};
@@ -165,15 +166,16 @@ struct Interpreter::Impl::MathBuiltins : Args {
   // vector, one draw a component (a zero deviation gives 0 there).
   static Value gauss(Impl& in, const CallExpr& c) {
     arity(in, c, 1, 3);
+    const std::vector<Value> args = scalars(in, c);
     std::size_t first = 0;
-    std::uint64_t& state = drawStream(in, c, first);
-    const std::size_t count = c.args.size() - first;
+    std::uint64_t& state = drawStream(in, args, first);
+    const std::size_t count = args.size() - first;
     if (count == 2) {
-      const double sx = number(in, c, first).asFloat(), sy = number(in, c, first + 1).asFloat();
+      const double sx = args[first].asFloat(), sy = args[first + 1].asFloat();
       const double x = sx * normal(state), y = sy * normal(state);
       return Value(Vec3{x, y, 0.0});
     }
-    const Value arg = scalar(in, c, first);
+    const Value& arg = args[first];
     if (arg.type() == Type::Vector || arg.type() == Type::Matrix) {
       const Vec3 sd = asVector(in, c, arg);
       Vec3 out{};
@@ -374,14 +376,21 @@ struct Interpreter::Impl::MathBuiltins : Args {
   static std::uint64_t& streamState(Impl& in, const std::string& name) {
     return in.randomStreams.emplace(name, kFirstState).first->second;
   }
+  // Every argument once, in order: a draw looks at its first to tell a stream's name
+  // from a number, and an argument with side effects must still run once.
+  static std::vector<Value> scalars(Impl& in, const CallExpr& c) {
+    std::vector<Value> out;
+    for (std::size_t i = 0; i < c.args.size(); ++i) out.push_back(scalar(in, c, i));
+    return out;
+  }
   // The stream a draw takes its numbers from, named by a leading text argument that is
   // not a number (always the first of three), else "default"; `first` gets the index of
   // the first number.
-  static std::uint64_t& drawStream(Impl& in, const CallExpr& c, std::size_t& first) {
+  static std::uint64_t& drawStream(Impl& in, const std::vector<Value>& args, std::size_t& first) {
     first = 0;
     std::string stream = "default";
-    if (c.args.size() == 3 || (c.args.size() == 2 && isStreamName(in.eval(*c.args[0])))) {
-      stream = str(in, c, 0);
+    if (args.size() == 3 || (args.size() == 2 && isStreamName(args[0]))) {
+      stream = args[0].asString();
       first = 1;
     }
     return streamState(in, stream);

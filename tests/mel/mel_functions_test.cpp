@@ -252,6 +252,13 @@ const std::vector<Program>& functionPrograms() {
           print(" " + (abs(sqrt($xs / 2000) - 2) < 0.15) + " " + $zs);)mel",
        "1 1 1 1 1 0", {}, true},
       {"GaussArity", "gauss(\"s\", 1, 2, 3);", "", {"E: line 1: Wrong number of arguments on call to gauss."}, false},
+      // Telling a stream's name from a number looks at the first argument: it still runs once.
+      {"DrawsRunTheirFirstArgumentOnce",
+       R"mel(global int $gCalls; proc float five() { global int $gCalls; $gCalls++; return 5; }
+          proc string named() { global int $gCalls; $gCalls++; return "s"; }
+          float $a = rand(five(), 10); vector $b = gauss(five(), 1); float $c = rand(named(), 1); float $d = gauss(named(), 1);
+          print($gCalls + " " + ($a >= 5 && $a < 10));)mel",
+       "4 1", {}, true},
 
       // --- noise
       {"NoiseIsTheSameForTheSamePointAndItsForms",
