@@ -153,6 +153,27 @@ TEST_F(MenuTest, TheDrawToolMenuListsTheViewsLayersTopFirstWithTheActiveOneMarke
   EXPECT_EQ(Lines(seen.begin(), seen.begin() + 2), (Lines{"Plan", "---"}));
 }
 
+// The right-click filter reads the keyboard's modifiers, not the event's: a scripted
+// Alt + right drag holds Alt as a keyboard would, so it dollies the camera and opens no
+// menu, and the next plain right click opens the menu again.
+TEST_F(MenuTest, AnAltRightDragDolliesInsteadOfOpeningTheDrawToolMenu) {
+  ok("kwMarquillUtil -draw");
+  const double before = ok("getAttr perspShape.coi").asFloat();
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      opened = true;
+      menu->close();
+    }
+  });
+  ok("viewInput -press 100 100 -alt -button right; viewInput -drag 160 100 -steps 3; viewInput -release");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_LT(ok("getAttr perspShape.coi").asFloat(), before);
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+  EXPECT_FALSE(popupOf([&] { rightClickView(); }).empty());
+}
+
 TEST_F(MenuTest, TheTimeSlidersMenuOffersTheFrameEditsAndInsertsAtTheCurrentFrame) {
   layersOn("persp", {"Ink"});
   ok("kwMarquillUtil -draw; currentTime 12; flushUndo");
