@@ -69,23 +69,23 @@ struct Interpreter::Impl::PathBuiltins : Args {
   // below DIR when both are given. A folder that is not there, or is no folder, gives an
   // empty array. Nothing is opened but the folder itself.
   static Value getFileList(Impl& in, const CallExpr& c) {
-    std::string folder, spec;
+    std::string folder, filespec;
     for (std::size_t i = 0; i < c.args.size(); ++i) {
       const std::string a = str(in, c, i);
       const bool isFolder = a == "-folder" || a == "-fld";
-      const bool isSpec = a == "-filespec" || a == "-fs";
-      if (!isFolder && !isSpec) {
+      const bool isFilespec = a == "-filespec" || a == "-fs";
+      if (!isFolder && !isFilespec) {
         if (a.size() > 1 && a[0] == '-') in.raise("Invalid flag: " + a);
         in.raise("Too many objects or values.");
       }
       if (i + 1 >= c.args.size()) in.raise("Missing argument for flag " + a + ": expected string");
-      (isFolder ? folder : spec) = str(in, c, ++i);
+      (isFolder ? folder : filespec) = str(in, c, ++i);
     }
-    std::string pattern = spec.empty() ? std::string("*") : spec;
+    std::string pattern = filespec.empty() ? std::string("*") : filespec;
     const std::size_t slash = pattern.rfind('/');
     if (slash != std::string::npos) {
-      const std::string specFolder = pattern.substr(0, slash + 1);
-      folder = folder.empty() || specFolder[0] == '/' ? specFolder : folder + "/" + specFolder;
+      const std::string filespecFolder = pattern.substr(0, slash + 1);
+      folder = folder.empty() || filespecFolder[0] == '/' ? filespecFolder : folder + "/" + filespecFolder;
       pattern.erase(0, slash + 1);
       if (pattern.empty()) pattern = "*";  // "-filespec dir/": all of dir
     }
