@@ -45,6 +45,7 @@
 #include <maya/MQtUtil.h>
 
 #include "core/builtins.h"
+#include "ui/held_modifiers.h"
 #include "ui/ui.h"
 
 namespace mqhost {
@@ -223,6 +224,7 @@ void mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton butto
            Qt::KeyboardModifiers mods) {
   const QPointF local(pos), global(target->mapToGlobal(pos));
   QMouseEvent e(type, local, local, global, button, held, mods);
+  const ui::HeldModifiers keys(target, mods);
   send(target, e);
 }
 
@@ -244,6 +246,7 @@ void click(QWidget* w, QPoint pos, Click kind, Qt::MouseButton button, Qt::Keybo
   // As the window system does after a right button: the context menu request.
   if (kind == Click::Right && target) {
     QContextMenuEvent e(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos), mods);
+    const ui::HeldModifiers keys(target, mods);
     send(target, e);
   }
 }
@@ -297,6 +300,7 @@ bool parseKey(const std::string& name, Key& k) {
 
 void key(QWidget* w, const Key& k) {
   QPointer<QWidget> target(w);
+  const ui::HeldModifiers keys(w, k.mods);
   QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
   send(target, press);
   if (!target) return;

@@ -6,12 +6,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTabletEvent>
 #include <QThread>
 #include <QWheelEvent>
-#include <QWindow>
-#include <QtTest/qtestkeyboard.h>  // qt_handleKeyEvent: key events through the window system
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "ui/held_modifiers.h"
 #include "ui/ui.h"
 
 namespace mqhost {
@@ -78,49 +76,11 @@ bool keyByName(const std::string& name, int& key, QString& text) {
 
 void send(QWidget* w, QEvent& e) { QApplication::sendEvent(w, &e); }
 
-// The modifier keys of a scripted event are held down through the window system while it
-// is delivered, as a keyboard holds them, so that QGuiApplication::keyboardModifiers()
-// (which tools read in their event filters) agrees with the event's own modifiers. They
-// are let go right after: nothing is left held between script lines or sessions.
-class HeldModifiers {
- public:
-  HeldModifiers(QWidget* w, Qt::KeyboardModifiers mods) : mods_(mods) {
-    window_ = w->window()->windowHandle();
-    if (!window_ || mods_ == Qt::NoModifier) return;
-    Qt::KeyboardModifiers down = Qt::NoModifier;
-    for (const Key& k : kKeys)
-      if (mods_ & k.modifier) {
-        down |= k.modifier;
-        qt_handleKeyEvent(window_, QEvent::KeyPress, k.key, down);
-      }
-  }
-  ~HeldModifiers() {
-    if (!window_ || mods_ == Qt::NoModifier) return;
-    Qt::KeyboardModifiers down = mods_;
-    for (const Key& k : kKeys)
-      if (mods_ & k.modifier) {
-        down &= ~k.modifier;
-        qt_handleKeyEvent(window_, QEvent::KeyRelease, k.key, down);
-      }
-  }
-  HeldModifiers(const HeldModifiers&) = delete;
-  HeldModifiers& operator=(const HeldModifiers&) = delete;
-
- private:
-  struct Key {
-    Qt::KeyboardModifier modifier;
-    int key;
-  };
-  static constexpr Key kKeys[] = {
-      {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}};
-  QPointer<QWindow> window_;
-  Qt::KeyboardModifiers mods_;
-};
 
 // A tablet event first, as a tablet makes; a mouse event too when nobody took it.
 void pointerEvent(QWidget* w, QEvent::Type mouseType, QEvent::Type tabletType, const PointerState& p,
                   Qt::MouseButtons buttons) {
-  const HeldModifiers held(w, p.modifiers);
+  const ui::HeldModifiers held(w, p.modifiers);
   const QPointF local(p.pos);
   const QPointF global(w->mapToGlobal(p.pos));
   if (p.tablet) {
@@ -219,7 +179,7 @@ Value viewInput(BuiltinCall& c) {
     if (db.isFlagSet("-al")) mods |= Qt::AltModifier;
     QWheelEvent we(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, static_cast<int>(std::lround(steps * 120))),
                    p.down ? Qt::MouseButtons(p.button) : Qt::MouseButtons(Qt::NoButton), mods, Qt::NoScrollPhase, false);
-    const HeldModifiers held(w, mods);
+    const ui::HeldModifiers held(w, mods);
     send(w, we);
     return Value();
   }

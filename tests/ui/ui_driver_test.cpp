@@ -45,7 +45,19 @@ class EventLog : public QWidget {
   static std::string button(Qt::MouseButton b) {
     return b == Qt::LeftButton ? "left" : b == Qt::RightButton ? "right" : b == Qt::MiddleButton ? "middle" : "none";
   }
-  void mousePressEvent(QMouseEvent* e) override { events.push_back("press " + where(e->pos()) + " " + button(e->button())); }
+  // The keyboard's modifiers as the application sees them, which handlers may read
+  // instead of the event's.
+  static std::string held() {
+    const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+    std::string out;
+    if (m & Qt::ShiftModifier) out += " shift";
+    if (m & Qt::ControlModifier) out += " ctrl";
+    if (m & Qt::AltModifier) out += " alt";
+    return out.empty() ? out : " held" + out;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    events.push_back("press " + where(e->pos()) + " " + button(e->button()) + held());
+  }
   void mouseReleaseEvent(QMouseEvent* e) override { events.push_back("release " + where(e->pos())); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { events.push_back("double " + where(e->pos())); }
   void contextMenuEvent(QContextMenuEvent* e) override { events.push_back("menu " + where(e->pos())); }
@@ -156,6 +168,13 @@ TEST_F(UiDriverTest, PointerEventsArriveWhereAndAsAMouseMakesThem) {
                                                    "release 3 4", "press 9 2 right", "release 9 2", "menu 9 2"}));
   ok("uiInput -click drvBtn");
   EXPECT_EQ(clicks, 1);
+  // Modifiers are held on the keyboard while the click is delivered, and only then.
+  log->events.clear();
+  ok("uiInput -click -at 5 7 -shift -alt drvLog");
+  ok("uiInput -click -at 6 8 drvLog");
+  EXPECT_EQ(log->events, (std::vector<std::string>{"press 5 7 left held shift alt", "release 5 7", "press 6 8 left",
+                                                   "release 6 8"}));
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
 
 TEST_F(UiDriverTest, TypingKeysAndChoosingChangeTheWidgetsAsAPersonWould) {
