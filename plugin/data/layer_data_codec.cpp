@@ -1,11 +1,10 @@
 #include "data/layer_data_codec.h"
 
+#include "model/parallel_for.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace mq {
 namespace layerdata {
@@ -122,30 +121,11 @@ void SetWorkerThreads(int count) { gWorkerThreads = std::max(0, count); }
 
 int WorkerThreads() {
   const int set = gWorkerThreads;
-  if (set > 0) return set;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
+  return set > 0 ? set : CoreCount();
 }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
-  if (count == 0) return;
-  std::atomic<std::size_t> next{0};
-  auto drain = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
-  };
-  const std::size_t helpers =
-      std::min<std::size_t>(count, static_cast<std::size_t>(WorkerThreads())) - 1;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(drain);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones running (and this one) share the rest
-    }
-  }
-  drain();
-  for (std::thread& t : threads) t.join();
+  mq::ParallelFor(count, WorkerThreads(), work);
 }
 
 }  // namespace layerdata

@@ -1,13 +1,13 @@
 #include "model/canvas_budget.h"
 
 #include <algorithm>
-#include <atomic>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "model/frame.h"
 #include "model/layer_manager.h"
+#include "model/parallel_for.h"
 #include "model/png_codec.h"
 #include "prefs/preferences.h"
 
@@ -63,11 +63,6 @@ qint64 CanvasBudget::DecodedBytes() const {
   return total;
 }
 
-int CanvasBudget::Cores() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(std::min(cores, 1024u)) : 1;
-}
-
 int CanvasBudget::WorkerCount(qint64 limit, int cores) {
   if (limit <= 0) return 0;
   return int(std::max<qint64>(1, std::min<qint64>(limit / kBytesPerWorker, cores - 1)));
@@ -79,7 +74,7 @@ int CanvasBudget::Workers() const {
 }
 
 qint64 CanvasBudget::WorkerScratchBytes() const {
-  return qint64(std::max(WorkerCount(LimitBytes(), Cores()), Workers())) * kWorkerScratchBytes;
+  return qint64(std::max(WorkerCount(LimitBytes(), CoreCount()), Workers())) * kWorkerScratchBytes;
 }
 
 int CanvasBudget::PendingEncodings() const { return int(pendingKeys_.size()); }
@@ -202,7 +197,7 @@ void CanvasBudget::Trim() {
       if (!f->NeedsEncoding()) continue;
       qint64 key = 0;
       QImage pixels = f->PixelsForEncoding(key);
-      if (!pendingKeys_.count(key)) Enqueue(key, std::move(pixels), WorkerCount(limit, Cores()));
+      if (!pendingKeys_.count(key)) Enqueue(key, std::move(pixels), WorkerCount(limit, CoreCount()));
       total -= bytes;
     }
   };
@@ -213,31 +208,6 @@ void CanvasBudget::Trim() {
   total = held;
   pass();
 }
-
-namespace {
-
-// Without a limit a save encodes on threads of its own, as many as it is given: each
-// takes the next frame until none is left.
-void EncodeOnThreads(const std::vector<Frame*>& frames, const std::vector<std::size_t>& todo,
-                     std::vector<QByteArray>& pngs, int threads) {
-  std::atomic<std::size_t> next{0};
-  auto drain = [&] {
-    for (std::size_t j = next++; j < todo.size(); j = next++) pngs[todo[j]] = frames[todo[j]]->Png();
-  };
-  const std::size_t helpers = std::min<std::size_t>(todo.size(), std::size_t(std::max(1, threads))) - 1;
-  std::vector<std::thread> started;
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      started.emplace_back(drain);
-    } catch (const std::system_error&) {
-      break;  // the ones running, and this one, share the rest
-    }
-  }
-  drain();
-  for (std::thread& t : started) t.join();
-}
-
-}  // namespace
 
 std::vector<QByteArray> CanvasBudget::SavePngs(const std::vector<Frame*>& frames, int threads) {
   TakeBackEncodings();
@@ -252,12 +222,13 @@ std::vector<QByteArray> CanvasBudget::SavePngs(const std::vector<Frame*>& frames
   if (todo.empty()) return pngs;
   const qint64 limit = LimitBytes();
   if (limit <= 0) {
-    EncodeOnThreads(frames, todo, pngs, threads);
+    // Without a limit, on threads of its own, as many as it is given.
+    ParallelFor(todo.size(), threads, [&](std::size_t j) { pngs[todo[j]] = frames[todo[j]]->Png(); });
     return pngs;
   }
   // The workers the budget counts, and this thread: a new thread's buffers would come
   // on top of the budget, whatever frames are released to make room.
-  const int workers = std::min(WorkerCount(limit, Cores()), std::max(1, threads) - 1);
+  const int workers = std::min(WorkerCount(limit, CoreCount()), std::max(1, threads) - 1);
   if (workers > 0) {
     for (std::size_t i : todo) {
       qint64 key = 0;

@@ -105,7 +105,6 @@ class CanvasBudget {
   void Drain();
   bool AnyStroke() const;
   int Workers() const;
-  static int Cores();
 
   std::vector<LayerManager*> managers_;
   std::set<qint64> pendingKeys_;  // main thread only

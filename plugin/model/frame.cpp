@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "core/frame_numbers.h"
+#include "model/parallel_for.h"
 #include "model/png_codec.h"
 
 namespace mq {
@@ -100,18 +100,8 @@ void Frame::DecodeAll(const std::vector<Frame*>& frames) {
     }
   };
   // A few helpers: each one's decoding buffers stay with it for as long as it runs.
-  constexpr size_t kHelpers = 2;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t helpers = work.size() < 2 ? 0 : std::min({work.size() - 1, size_t(cores - 1), kHelpers});
-  std::atomic<size_t> next{0};
-  auto drain = [&] {
-    for (size_t i = next.fetch_add(1); i < work.size(); i = next.fetch_add(1)) one(work[i]);
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(drain);
-  drain();
-  for (std::thread& t : threads) t.join();
+  constexpr int kHelpers = 2;
+  ParallelFor(work.size(), std::min(CoreCount(), kHelpers + 1), [&](std::size_t i) { one(work[i]); });
 }
 
 QImage& Frame::EditImage() {
