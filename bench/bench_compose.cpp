@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_drawings.h"
 #include "core/host_interface.h"
 #include "model/layer_manager.h"
 #include "prefs/preferences.h"
@@ -81,12 +82,6 @@ struct Scene {
   }
 };
 
-// Pointer samples 8 pixels apart, wandering over the canvas.
-QPoint Sample(int i) {
-  const double t = i * 0.013;
-  return QPoint(int(512 + 400 * std::sin(t * 1.7)), int(512 + 400 * std::cos(t * 1.1)));
-}
-
 void BM_ComposeDuringStroke(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
   mq::LayerManager& m = *scene.m;
@@ -98,14 +93,7 @@ void BM_ComposeDuringStroke(benchmark::State& state) {
     stroke->kind = mq::Brush;
     i = 0;
   };
-  auto add = [&] {
-    auto* p = new mq::StrokePoint;
-    p->pos = Sample(i++);
-    p->width = 20;
-    p->opacity = 0.8f;
-    stroke->points.append(p);
-    stroke->dirty = true;
-  };
+  auto add = [&] { AddBrushPoint(*stroke, i++); };
   begin();
   add();
   m.Compose(kCam);  // the stroke's first composition is a full one

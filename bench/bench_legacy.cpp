@@ -38,6 +38,7 @@
 #include <maya/MUIDrawManager.h>
 #include <maya/MViewport2Renderer.h>
 
+#include "bench_drawings.h"
 #include "model/frame.h"
 #include "model/layer.h"
 #include "ui/legacy_gl.h"
@@ -61,17 +62,6 @@ struct Bench {
 Bench* g_bench = nullptr;
 
 bool mel(const std::string& line) { return g_bench->session->execute(line, false, false).status == MS::kSuccess; }
-
-// A sketch-like canvas: transparent with a few strokes (as bench_vp2 draws it).
-void PaintSketch(QImage& image) {
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  for (int k = 0; k < 8; ++k) {
-    p.setPen(QPen(QColor(40 * k % 255, 90, 200, 150 + k * 12), 4 + 2 * k));
-    p.drawLine(50 + 111 * k, 40, 900 - 97 * k, 980);
-  }
-}
 
 // A floating window holding one model panel that looks through persp, about side * 10/7
 // by side pixels.

@@ -54,6 +54,7 @@
 #include <maya/MUIDrawManager.h>
 #include <maya/MViewport2Renderer.h>
 
+#include "bench_drawings.h"
 #include "bench_session.h"
 #include "model/frame.h"
 #include "model/layer.h"
@@ -85,16 +86,9 @@ double WallNow() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// A sketch-like canvas: transparent with a few strokes.
 QImage Sketch() {
   QImage image(1024, 1024, QImage::Format_RGBA8888);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  for (int k = 0; k < 8; ++k) {
-    p.setPen(QPen(QColor(40 * k % 255, 90, 200, 150 + k * 12), 4 + 2 * k));
-    p.drawLine(50 + 111 * k, 40, 900 - 97 * k, 980);
-  }
+  PaintSketch(image);
   return image;
 }
 
@@ -214,12 +208,6 @@ mq::BaseNode* NodeNamed(const std::string& name) {
   return dynamic_cast<mq::BaseNode*>(MFnDependencyNode(object).userNode());
 }
 
-// Pointer samples 8 pixels apart, wandering over the canvas.
-QPoint Sample(int i) {
-  const double t = i * 0.013;
-  return QPoint(int(512 + 400 * std::sin(t * 1.7)), int(512 + 400 * std::cos(t * 1.1)));
-}
-
 void BM_StrokeRedraw(benchmark::State& state) {
   mqhost::Session& session = mqhost::Session::current();
   auto run = [&](const std::string& mel) { return bool(session.execute(mel, false, false).status); };
@@ -261,14 +249,7 @@ void BM_StrokeRedraw(benchmark::State& state) {
     stroke->kind = mq::Brush;
     i = 0;
   };
-  auto add = [&] {
-    auto* p = new mq::StrokePoint;
-    p->pos = Sample(i++);
-    p->width = 20;
-    p->opacity = 0.8f;
-    stroke->points.append(p);
-    stroke->dirty = true;
-  };
+  auto add = [&] { AddBrushPoint(*stroke, i++); };
   begin();
   add();
   node->compose(cam);  // the stroke's first composition is a full one
@@ -319,15 +300,3 @@ void BM_StrokeRedraw(benchmark::State& state) {
 BENCHMARK(BM_StrokeRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Every benchmark runs inside one host session with an offscreen user interface, which
-// the stroke's redraw needs (a view to draw).
-int main(int argc, char** argv) {
-  BenchSession session(true);
-  if (!session.ok()) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
