@@ -75,7 +75,7 @@ QColor ReadColor(const QSettings& s, const char* key, const QColor& fallback) {
     // can give a colour of no kind at all, which is not even safe to copy. The kind is
     // read as raw bytes first (it is the object's first field) and such a colour is
     // treated as unreadable.
-    static_assert(std::is_standard_layout<QColor>::value && sizeof(QColor().spec()) == sizeof(int),
+    static_assert(std::is_standard_layout<QColor>::value && sizeof(QColor::Invalid) == sizeof(int),
                   "a colour's kind is read as the int at its start");
     int kind = QColor::Invalid;
     std::memcpy(&kind, v.constData(), sizeof kind);
